@@ -1,0 +1,15 @@
+#pragma once
+// The plain message box: the platform's standard message box with the application's title, the
+// text and one OK button. Start-up, the program-folder check, the import window, the main window
+// and the settings window's failed save use it; the devices window uses TFDialog instead.
+
+#include <QString>
+
+class QWidget;
+
+namespace tarvik {
+
+// Shows `text` modally and returns when OK (or Esc, or the close box) ends it.
+void ShowPlainMessage(const QString& text, QWidget* parent = nullptr);
+
+} // namespace tarvik

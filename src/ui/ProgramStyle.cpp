@@ -1,0 +1,92 @@
+#include "ui/ProgramStyle.h"
+
+#include <QApplication>
+#include <QStringList>
+
+namespace tarvik {
+
+namespace {
+
+// Tahoma and Arial are not on this platform: Noto Sans draws the Latin text and Noto Sans
+// Arabic (then Noto Naskh Arabic) the Arabic text, which Noto Sans does not cover.
+const QStringList kArabicCapable{"Noto Sans", "Noto Sans Arabic", "Noto Naskh Arabic", "DejaVu Sans"};
+
+QFont FaceFont(TFontFace face, bool bold)
+{
+    QFont font;
+    QStringList families{face == TFontFace::Tahoma ? "Tahoma" : "Arial"};
+    families += kArabicCapable;
+    font.setFamilies(families);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+} // namespace
+
+QFont ProgramFontPixels(TFontFace face, int pixelSize, bool bold)
+{
+    QFont font = FaceFont(face, bold);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont ProgramFontPoints(TFontFace face, int pointSize, bool bold)
+{
+    QFont font = FaceFont(face, bold);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QString ProgramStyleSheet()
+{
+    const QString message = kMessageAreaColor.name();
+    const QString strip = kButtonStripColor.name();
+    const QString body = kBodyColor.name();
+    return QStringLiteral(R"(
+QDialog, QMainWindow, tarvik--TSTForm { background-color: %3; }
+
+tarvik--TSTPanel { background-color: %3; color: #212121; }
+tarvik--TSTPanel[role="toolbar"] { background-color: %2; color: white; }
+tarvik--TSTPanel[role="message"] { background-color: %1; color: white; }
+tarvik--TSTPanel[role="heading"] { background-color: %1; color: white; border-radius: 3px; }
+tarvik--TSTPanel[role="toolbar"] QLabel, tarvik--TSTPanel[role="message"] QLabel,
+tarvik--TSTPanel[role="heading"] QLabel { color: white; }
+tarvik--TSTPanel[role="group"] { border: 1px solid #c5cad3; border-radius: 4px; }
+
+tarvik--TSTButton {
+  background-color: %1; color: white; font-weight: bold;
+  border: 1px solid #1565c0; border-radius: 4px; padding: 3px 10px;
+}
+tarvik--TSTButton:hover { background-color: #42a5f5; }
+tarvik--TSTButton:pressed { background-color: #1565c0; }
+tarvik--TSTButton:focus { border: 1px solid white; }
+tarvik--TSTButton:disabled { background-color: #9e9e9e; border-color: #8a8a8a; color: #eeeeee; }
+tarvik--TSTButton[flat="true"] { background-color: transparent; border: none; padding: 2px; }
+tarvik--TSTButton[flat="true"]:hover { background-color: rgba(255, 255, 255, 40); }
+tarvik--TSTButton[flat="true"]:pressed { background-color: rgba(255, 255, 255, 70); }
+
+tarvik--TSTEdit QLabel, tarvik--TSTComboBox QLabel { color: #212121; }
+QLineEdit, QComboBox, QTimeEdit {
+  background-color: white; border: 1px solid #b0b7c3; border-radius: 3px; padding: 2px 4px;
+  selection-background-color: %1;
+}
+QLineEdit:focus, QComboBox:focus, QTimeEdit:focus { border: 1px solid %1; }
+QLineEdit:read-only { background-color: #eceff3; }
+QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #e4e6ea; color: #8a8f98; }
+)")
+        .arg(message, strip, body);
+}
+
+void ApplyProgramStyle(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("Tarvik"));
+    app.setLayoutDirection(Qt::RightToLeft);
+    // A window's font (the message dialog's size, bold captions) reaches its controls although
+    // the style sheet styles them.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    app.setFont(ProgramFontPixels(TFontFace::Tahoma, 11));
+    app.setStyleSheet(ProgramStyleSheet());
+}
+
+} // namespace tarvik

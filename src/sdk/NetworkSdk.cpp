@@ -1,0 +1,248 @@
+#include "sdk/NetworkSdk.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "sdk/AttendanceLog.h"
+#include "sdk/ByteOrder.h"
+#include "sdk/FreeSizes.h"
+#include "sdk/ProtocolCodes.h"
+#include "sdk/RecordTime.h"
+#include "sdk/TerminalClient.h"
+
+namespace tarvik {
+
+namespace {
+
+using namespace protocol;
+
+// Announced dataset sizes are checked against the records the terminal counts; this bound
+// holds even for a terminal that counts absurdly many.
+constexpr uint64_t kMaxDatasetSize = uint64_t{1} << 30;
+
+class NetworkSdk final : public TerminalSdk {
+public:
+    explicit NetworkSdk(const SdkTimeouts& timeouts) : timeouts_(timeouts) {}
+    ~NetworkSdk() override { Disconnect(); }
+
+    void SetCommPassword(int32_t CommKey) override { commKey_ = static_cast<uint32_t>(CommKey); }
+
+    bool Connect_Net(const std::string& IPAdd, int32_t Port) override
+    {
+        Disconnect();
+        if (Port <= 0 || Port > 65535)
+            return false;
+        auto client = std::make_unique<TerminalClient>(timeouts_);
+        if (!client->Connect(IPAdd, static_cast<uint16_t>(Port), commKey_))
+            return false;
+        client_ = std::move(client);
+        return true;
+    }
+
+    // No serial or USB driver on this platform.
+    bool Connect_Com(int32_t, int32_t, int32_t) override
+    {
+        Disconnect();
+        return false;
+    }
+    bool Connect_USB(int32_t) override
+    {
+        Disconnect();
+        return false;
+    }
+
+    void Disconnect() override
+    {
+        if (client_) {
+            // One deadline for the whole goodbye, so a silent terminal delays it once.
+            const Deadline deadline = client_->AnswerDeadline();
+            if (disabled_ && client_->IsConnected())
+                client_->Request(kEnableDevice, {}, deadline);
+            client_->Close(deadline);
+        }
+        client_.reset();
+        disabled_ = false;
+        log_.reset();
+        next_ = 0;
+    }
+
+    bool GetSerialNumber(int32_t, std::string& dwSerialNumber) override
+    {
+        dwSerialNumber.clear();
+        const std::string name = "~SerialNumber";
+        std::vector<uint8_t> request;
+        AppendText(request, name);
+        const auto answer = Ask(kOptionsRead, request);
+        if (!answer || answer->code != kAckOk)
+            return false;
+        const std::string text(answer->data.begin(), std::find(answer->data.begin(), answer->data.end(), uint8_t{0}));
+        const auto equals = text.find('=');
+        if (equals == std::string::npos)
+            return false;
+        dwSerialNumber = text.substr(equals + 1);
+        return true;
+    }
+
+    bool GetDeviceStatus(int32_t, int32_t dwStatus, int32_t& dwValue) override
+    {
+        dwValue = 0;
+        const auto answer = Ask(kGetFreeSizes);
+        if (!answer || answer->code != kAckOk)
+            return false;
+        const auto value = DeviceStatusValue(answer->data, dwStatus);
+        if (!value)
+            return false;
+        dwValue = *value;
+        return true;
+    }
+
+    bool ReadGeneralLogData(int32_t) override { return LoadLog(); }
+    bool ReadAllSLogData(int32_t) override { return LoadLog(); }
+
+    bool GetGeneralLogData(int32_t dwMachineNumber, int32_t& dwTMachineNumber, int32_t& dwEnrollNumber,
+                           int32_t& dwEMachineNumber, int32_t& dwVerifyMode, int32_t& dwInOutMode, int32_t& dwYear,
+                           int32_t& dwMonth, int32_t& dwDay, int32_t& dwHour, int32_t& dwMinute) override
+    {
+        const auto record = NextRecord();
+        if (!record)
+            return false;
+        const RecordTime time = DecodeRecordTime(record->time);
+        dwTMachineNumber = dwMachineNumber;
+        dwEMachineNumber = dwMachineNumber;
+        dwEnrollNumber = EnrollNumberAsInteger(*record);
+        dwVerifyMode = record->verifyMode;
+        dwInOutMode = record->inOutMode;
+        dwYear = time.year;
+        dwMonth = time.month;
+        dwDay = time.day;
+        dwHour = time.hour;
+        dwMinute = time.minute;
+        return true;
+    }
+
+    bool SSR_GetGeneralLogData(int32_t, std::string& dwEnrollNumber, int32_t& dwVerifyMode, int32_t& dwInOutMode,
+                               int32_t& dwYear, int32_t& dwMonth, int32_t& dwDay, int32_t& dwHour, int32_t& dwMinute,
+                               int32_t& dwSecond, int32_t& dwWorkCode) override
+    {
+        const auto record = NextRecord();
+        if (!record)
+            return false;
+        const RecordTime time = DecodeRecordTime(record->time);
+        dwEnrollNumber = record->userId;
+        dwVerifyMode = record->verifyMode;
+        dwInOutMode = record->inOutMode;
+        dwYear = time.year;
+        dwMonth = time.month;
+        dwDay = time.day;
+        dwHour = time.hour;
+        dwMinute = time.minute;
+        dwSecond = time.second;
+        dwWorkCode = static_cast<int32_t>(record->workCode);
+        return true;
+    }
+
+    bool SSR_GetGeneralLogDataWithMask(int32_t dwMachineNumber, std::string& dwEnrollNumber, int32_t& dwVerifyMode,
+                                       int32_t& dwInOutMode, int32_t& dwYear, int32_t& dwMonth, int32_t& dwDay,
+                                       int32_t& dwHour, int32_t& dwMinute, int32_t& dwSecond, int32_t& dwWorkCode,
+                                       int32_t& dwMask, std::string& dwTemperature) override
+    {
+        if (!SSR_GetGeneralLogData(dwMachineNumber, dwEnrollNumber, dwVerifyMode, dwInOutMode, dwYear, dwMonth, dwDay,
+                                   dwHour, dwMinute, dwSecond, dwWorkCode)) {
+            return false;
+        }
+        // The attendance records carry no mask or temperature.
+        dwMask = 0;
+        dwTemperature.clear();
+        return true;
+    }
+
+    bool ClearGLog(int32_t) override
+    {
+        if (!Disable())
+            return false;
+        const auto cleared = Ask(kClearAttLog);
+        const bool ok = cleared && cleared->code == kAckOk && Acknowledged(kRefreshData);
+        // Back to work: the records read before are gone only when the clear succeeded, and
+        // punches from now on are new.
+        if (Acknowledged(kEnableDevice))
+            disabled_ = false;
+        return ok;
+    }
+
+private:
+    std::optional<Answer> Ask(uint16_t code, std::span<const uint8_t> data = {})
+    {
+        if (!client_ || !client_->IsConnected())
+            return std::nullopt;
+        return client_->Request(code, data);
+    }
+
+    bool Acknowledged(uint16_t code)
+    {
+        const auto answer = Ask(code);
+        return answer && answer->code == kAckOk;
+    }
+
+    // The terminal stays disabled from a log read until the log is cleared or the connection
+    // ends, so no punch falls between reading and clearing.
+    bool Disable()
+    {
+        if (!disabled_)
+            disabled_ = Acknowledged(kDisableDevice);
+        return disabled_;
+    }
+
+    bool LoadLog()
+    {
+        log_.reset();
+        next_ = 0;
+        if (!Disable())
+            return false;
+        const auto sizes = Ask(kGetFreeSizes);
+        if (!sizes || sizes->code != kAckOk)
+            return false;
+        const auto count = DeviceStatusValue(sizes->data, 6);
+        if (!count || *count < 0)
+            return false;
+        // The dataset holds the counted records of at most 40 bytes after its byte count; a
+        // larger announcement is refused before anything is allocated.
+        const uint64_t maxSize = std::min(
+            kMaxDatasetSize, std::max<uint64_t>(4 + uint64_t{40} * static_cast<uint64_t>(*count), kMaxTcpChunk));
+        auto dataset = client_->ReadDataset(kAttendanceDataset, static_cast<uint32_t>(maxSize));
+        if (!dataset)
+            return false;
+        log_ = AttendanceLog::FromDataset(std::move(*dataset), *count);
+        return log_.has_value();
+    }
+
+    // The next record of the log, loading the log first when none was read since connecting.
+    std::optional<AttendanceRecord> NextRecord()
+    {
+        if (!log_ && !LoadLog())
+            return std::nullopt;
+        if (next_ >= log_->Count())
+            return std::nullopt;
+        return log_->At(next_++);
+    }
+
+    SdkTimeouts timeouts_;
+    uint32_t commKey_ = 0;
+    std::unique_ptr<TerminalClient> client_;
+    bool disabled_ = false;
+    std::optional<AttendanceLog> log_;
+    std::size_t next_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TerminalSdk> CreateNetworkSdk()
+{
+    return CreateNetworkSdk(SdkTimeouts::FromEnvironment());
+}
+
+std::unique_ptr<TerminalSdk> CreateNetworkSdk(const SdkTimeouts& timeouts)
+{
+    return std::make_unique<NetworkSdk>(timeouts);
+}
+
+} // namespace tarvik

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sdk/SdkTimeouts.h"
+#include "sdk/Transport.h"
+
+namespace tarvik::protocol {
+
+struct Answer {
+    uint16_t code = 0;
+    uint16_t session = 0;
+    std::vector<uint8_t> data;
+};
+
+// One session with a terminal: connecting and authenticating, numbered requests matched with
+// their answers, and dataset transfers. Every wait is under a deadline; a failure that leaves
+// the connection in doubt closes it, so IsConnected() says whether more requests make sense.
+class TerminalClient {
+public:
+    explicit TerminalClient(SdkTimeouts timeouts);
+
+    // TCP first, UDP on the same port when the terminal does not accept TCP.
+    bool Connect(const std::string& host, uint16_t port, uint32_t commKey);
+    bool IsConnected() const { return transport_ != nullptr; }
+
+    // Sends `code` and waits for its answer until `deadline` (by default, the answer timeout).
+    std::optional<Answer> Request(uint16_t code, std::span<const uint8_t> data = {});
+    std::optional<Answer> Request(uint16_t code, std::span<const uint8_t> data, Deadline deadline);
+
+    // Reads dataset `datasetCode` whole, refusing one announced larger than maxSize bytes.
+    std::optional<std::vector<uint8_t>> ReadDataset(uint16_t datasetCode, uint32_t maxSize);
+
+    // Ends the session (EXIT, answer awaited until `deadline`) and closes the connection.
+    void Close(Deadline deadline);
+
+    Deadline AnswerDeadline() const;
+
+private:
+    bool OpenSession(uint32_t commKey, Deadline deadline);
+    std::optional<uint16_t> Send(uint16_t code, std::span<const uint8_t> data, Deadline deadline);
+    // The next packet answering `replyNumber`; packets with another number or a wrong checksum
+    // are not its answer and are skipped.
+    bool AwaitAnswer(uint16_t replyNumber, Deadline deadline, std::vector<uint8_t>& packet);
+    bool ReadChunk(uint32_t offset, uint32_t length, Deadline transferEnd, std::vector<uint8_t>& dataset);
+    void Drop();
+
+    SdkTimeouts timeouts_;
+    std::unique_ptr<Transport> transport_;
+    uint16_t session_ = 0;
+    uint16_t nextReplyNumber_ = 0;
+    std::vector<uint8_t> packet_; // receive buffer, kept to spare allocations
+};
+
+} // namespace tarvik::protocol

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvik {
+
+// The operations through which device code and the command-line export reach a terminal.
+// Results and outputs follow the terminal SDK's shapes: Boolean results, integer and text
+// outputs. The machine number arguments are accepted and not needed over the network.
+// One object holds at most one connection; a new connect closes the old one.
+class TerminalSdk {
+public:
+    virtual ~TerminalSdk() = default;
+
+    // The communication key sent when the next connection opens (0: none).
+    virtual void SetCommPassword(int32_t CommKey) = 0;
+
+    virtual bool Connect_Net(const std::string& IPAdd, int32_t Port) = 0;
+    virtual bool Connect_Com(int32_t ComPort, int32_t MachineNumber, int32_t BaudRate) = 0;
+    virtual bool Connect_USB(int32_t MachineNumber) = 0;
+    virtual void Disconnect() = 0;
+
+    virtual bool GetSerialNumber(int32_t dwMachineNumber, std::string& dwSerialNumber) = 0;
+    // dwStatus 6: the attendance records on the terminal.
+    virtual bool GetDeviceStatus(int32_t dwMachineNumber, int32_t dwStatus, int32_t& dwValue) = 0;
+
+    // Read the whole attendance log into memory; the fetch calls then hand it out record by
+    // record in the terminal's order and return false after the last one.
+    virtual bool ReadGeneralLogData(int32_t dwMachineNumber) = 0;
+    virtual bool ReadAllSLogData(int32_t dwMachineNumber) = 0;
+
+    virtual bool GetGeneralLogData(int32_t dwMachineNumber, int32_t& dwTMachineNumber, int32_t& dwEnrollNumber,
+                                   int32_t& dwEMachineNumber, int32_t& dwVerifyMode, int32_t& dwInOutMode,
+                                   int32_t& dwYear, int32_t& dwMonth, int32_t& dwDay, int32_t& dwHour,
+                                   int32_t& dwMinute) = 0;
+    virtual bool SSR_GetGeneralLogData(int32_t dwMachineNumber, std::string& dwEnrollNumber, int32_t& dwVerifyMode,
+                                       int32_t& dwInOutMode, int32_t& dwYear, int32_t& dwMonth, int32_t& dwDay,
+                                       int32_t& dwHour, int32_t& dwMinute, int32_t& dwSecond, int32_t& dwWorkCode) = 0;
+    virtual bool SSR_GetGeneralLogDataWithMask(int32_t dwMachineNumber, std::string& dwEnrollNumber,
+                                               int32_t& dwVerifyMode, int32_t& dwInOutMode, int32_t& dwYear,
+                                               int32_t& dwMonth, int32_t& dwDay, int32_t& dwHour, int32_t& dwMinute,
+                                               int32_t& dwSecond, int32_t& dwWorkCode, int32_t& dwMask,
+                                               std::string& dwTemperature) = 0;
+
+    // Empties the terminal's attendance log.
+    virtual bool ClearGLog(int32_t dwMachineNumber) = 0;
+};
+
+} // namespace tarvik

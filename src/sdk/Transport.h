@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvik::protocol {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+// One open connection to a terminal that moves whole packets (header and data) under deadlines.
+// After any failed call the transport is unusable and the caller drops it.
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // The largest chunk that one DATA_READY asks for over this transport.
+    virtual uint32_t MaxChunk() const = 0;
+
+    virtual bool Send(std::span<const uint8_t> packet, Deadline deadline) = 0;
+    // The next packet; false on a timeout, a closed or broken connection, or a packet longer
+    // than maxLength (a protocol error, never an allocation).
+    virtual bool Receive(std::vector<uint8_t>& packet, uint32_t maxLength, Deadline deadline) = 0;
+};
+
+// nullptr when the address cannot be resolved or the connection is refused or not made in time.
+std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, uint16_t port, Deadline deadline);
+// UDP needs no handshake: nullptr only when the address cannot be resolved in time.
+std::unique_ptr<Transport> OpenUdpTransport(const std::string& host, uint16_t port, Deadline deadline);
+
+} // namespace tarvik::protocol

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarvik::sim {
+
+// How the simulated terminal answers a dataset request.
+enum class SendMode {
+    kDirect,  // one DATA packet when the dataset fits one chunk, else one DATA packet per chunk
+    kChunked, // ACK with the size, then each chunk as PREPARE_DATA, DATA packets and ACK
+};
+
+// One misbehaviour at a time, for testing how a client copes.
+enum class Fault {
+    kNone,
+    kSilent,           // accepts connections and requests, answers nothing
+    kCloseMidTransfer, // the first answer carrying dataset bytes stops halfway; the connection closes
+    kGarbage,          // answers carrying dataset bytes are replaced by random bytes
+    kWrongReplyNumber, // answers carrying dataset bytes carry another request's reply number
+    kAbsurdSize,       // the dataset is announced as nearly 4 GiB
+    kSlow,             // answers carrying dataset bytes wait `slowDelay` first
+};
+
+std::optional<SendMode> ParseSendMode(const std::string& text);
+const char* FaultName(Fault fault);
+
+struct TerminalSimOptions;
+// Sets the fault named `text` (a Fault's name, or "refuse-tcp"); false for an unknown name.
+bool SelectFault(const std::string& text, TerminalSimOptions& options);
+
+struct TerminalSimOptions {
+    std::string address = "127.0.0.1";
+    uint16_t port = 0; // 0: the system picks a free port (TCP and UDP alike)
+    std::string serialNumber = "TRVKSIM0000001";
+    uint32_t commKey = 0;        // 0: no key
+    std::size_t recordSize = 40; // 8, 16 or 40
+    std::size_t generatedRecords = 0;
+    std::string csvPath;   // records from this file instead of generated ones
+    std::string statePath; // when it exists, the log is read from it; every change is written to it
+    SendMode sendMode = SendMode::kChunked;
+    Fault fault = Fault::kNone;
+    bool refuseTcp = false; // the TCP port refuses connections; only UDP works
+    std::chrono::milliseconds slowDelay{2000};
+    // Receives a line for each request; none by default.
+    std::function<void(const std::string&)> log;
+};
+
+} // namespace tarvik::sim

@@ -1,0 +1,85 @@
+// tarvik-terminal-sim: one simulated fingerprint terminal on TCP and UDP of one port.
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+
+#include "SimOptions.h"
+#include "TerminalSim.h"
+
+namespace {
+
+// Blocks the stop signals in every thread, so that the main thread can wait for them.
+sigset_t BlockStopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace tarvik::sim;
+    TerminalSimOptions options;
+    std::string sendMode = "chunked";
+    std::string fault = "none";
+    int slowMs = static_cast<int>(options.slowDelay.count());
+
+    CLI::App app{"Simulates a fingerprint attendance terminal on TCP and UDP of one port."};
+    app.add_option("--address", options.address, "address to serve on")->capture_default_str();
+    app.add_option("--port", options.port, "port to serve on; 0 lets the system pick one (printed first)")
+        ->capture_default_str();
+    app.add_option("--serial", options.serialNumber, "serial number")->capture_default_str();
+    app.add_option("--key", options.commKey, "communication key; 0 for none")->capture_default_str();
+    app.add_option("--record-size", options.recordSize, "attendance record layout in bytes")
+        ->check(CLI::IsMember({8, 16, 40}))
+        ->capture_default_str();
+    auto* generated = app.add_option("--records", options.generatedRecords, "how many generated records the log holds")
+                          ->capture_default_str();
+    app.add_option("--csv", options.csvPath, "records from a CSV file: user id,in/out mode,verify mode,date-time")
+        ->check(CLI::ExistingFile)
+        ->excludes(generated);
+    app.add_option("--state", options.statePath,
+                   "state file: the log is read from it when it exists and written to it on every change");
+    app.add_option("--send", sendMode, "how a dataset is sent: direct or chunked")
+        ->check(CLI::IsMember({"direct", "chunked"}))
+        ->capture_default_str();
+    app.add_option("--fault", fault,
+                   "fault to play: none, refuse-tcp, silent, close-mid-transfer, garbage, wrong-reply-number, "
+                   "absurd-size, slow")
+        ->check([](const std::string& text) {
+            TerminalSimOptions probe;
+            return SelectFault(text, probe) ? "" : "unknown fault " + text;
+        })
+        ->capture_default_str();
+    app.add_option("--slow-ms", slowMs, "delay of each dataset answer with --fault slow")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    options.sendMode = *ParseSendMode(sendMode);
+    SelectFault(fault, options);
+    options.slowDelay = std::chrono::milliseconds(slowMs);
+    std::mutex logMutex;
+    options.log = [&logMutex](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        std::cerr << line << '\n';
+    };
+
+    const sigset_t stopSignals = BlockStopSignals();
+    try {
+        TerminalSim sim(options);
+        std::cout << sim.Port() << std::endl;
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+    } catch (const std::exception& e) {
+        std::cerr << "tarvik-terminal-sim: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,311 @@
+// The SDK layer against the simulated terminal over loopback TCP and UDP.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+#include "SimRecords.h"
+#include "SimTestSupport.h"
+#include "sdk/ProtocolCodes.h"
+
+namespace tarvik::testing {
+namespace {
+
+using sim::SendMode;
+using sim::TerminalSim;
+
+std::vector<protocol::AttendanceRecord> Generated(std::size_t count)
+{
+    std::vector<protocol::AttendanceRecord> records;
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back(sim::GeneratedRecord(i));
+    return records;
+}
+
+// ---- every layout, sending mode and transport ----
+
+struct TransferCase {
+    std::size_t recordSize;
+    SendMode mode;
+    bool udp; // the simulator refuses TCP, so the layer falls back to UDP
+    std::size_t records;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TransferCase>& info)
+{
+    const auto& c = info.param;
+    return std::to_string(c.recordSize) + "byte_" + (c.mode == SendMode::kDirect ? "direct" : "chunked") + "_" +
+           (c.udp ? "udp" : "tcp") + "_" + std::to_string(c.records);
+}
+
+std::vector<TransferCase> TransferCases()
+{
+    std::vector<TransferCase> cases;
+    for (std::size_t size : protocol::kRecordSizes)
+        for (SendMode mode : {SendMode::kDirect, SendMode::kChunked})
+            for (bool udp : {false, true})
+                for (std::size_t records : {std::size_t{7}, std::size_t{3000}}) // one packet; many chunks
+                    cases.push_back({size, mode, udp, records});
+    return cases;
+}
+
+class LogTransfer : public ::testing::TestWithParam<TransferCase> {};
+
+TEST_P(LogTransfer, DeliversEveryRecordInOrderWithItsFields)
+{
+    const auto& c = GetParam();
+    auto options = SimWith(c.records, c.recordSize);
+    options.sendMode = c.mode;
+    options.refuseTcp = c.udp;
+    TerminalSim sim(options);
+
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    int32_t count = -1;
+    EXPECT_TRUE(sdk->GetDeviceStatus(sim.Port(), 6, count));
+    EXPECT_EQ(count, static_cast<int32_t>(c.records));
+    ASSERT_TRUE(sdk->ReadGeneralLogData(sim.Port()));
+    EXPECT_EQ(FetchAll(*sdk, sim.Port()), Expected(Generated(c.records), c.recordSize));
+    sdk->Disconnect();
+
+    const auto requests = sim.RequestLog();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [&](const auto& r) { return r.udp == c.udp; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLayouts, LogTransfer, ::testing::ValuesIn(TransferCases()), CaseName);
+
+TEST(NetworkSdk, LargeLogArrivesWholeAndInOrder)
+{
+    constexpr std::size_t kRecords = 200000;
+    TerminalSim sim(SimWith(kRecords));
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    ASSERT_TRUE(sdk->ReadAllSLogData(1));
+    const auto all = FetchAll(*sdk);
+    ASSERT_EQ(all.size(), kRecords);
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        if (all[i] != Fetched::Of(AsStored(sim::GeneratedRecord(i), 40))) {
+            ADD_FAILURE() << "record " << i << " differs";
+            break;
+        }
+    }
+}
+
+// ---- the communication key ----
+
+TEST(NetworkSdk, ConnectsWithTheRightKeyOnly)
+{
+    const struct {
+        uint32_t terminalKey;
+        int32_t clientKey;
+        bool connects;
+    } cases[] = {{0, 0, true}, {0, 777, true}, {12345, 12345, true}, {12345, 12346, false}, {12345, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.terminalKey) + " / " + std::to_string(c.clientKey));
+        for (bool udp : {false, true}) {
+            auto options = SimWith(5);
+            options.commKey = c.terminalKey;
+            options.refuseTcp = udp;
+            TerminalSim sim(options);
+            auto sdk = CreateNetworkSdk(GenerousTimeouts());
+            sdk->SetCommPassword(c.clientKey);
+            ASSERT_EQ(sdk->Connect_Net("127.0.0.1", sim.Port()), c.connects);
+            EXPECT_EQ(sdk->ReadGeneralLogData(1), c.connects);
+            EXPECT_EQ(FetchAll(*sdk).size(), c.connects ? 5u : 0u);
+        }
+    }
+}
+
+// ---- the export's calls ----
+
+TEST(NetworkSdk, SerialNumberAndStatusCome)
+{
+    auto options = SimWith(42);
+    options.serialNumber = "ABC=123";
+    TerminalSim sim(options);
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    std::string serial = "stale";
+    EXPECT_FALSE(sdk->GetSerialNumber(1, serial)) << "not connected";
+    EXPECT_EQ(serial, "");
+
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    EXPECT_TRUE(sdk->GetSerialNumber(1, serial));
+    EXPECT_EQ(serial, "ABC=123") << "the value is the text after the first '='";
+    int32_t value = -1;
+    EXPECT_TRUE(sdk->GetDeviceStatus(1, 6, value));
+    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(sdk->GetDeviceStatus(1, 9, value));
+    EXPECT_EQ(value, 100000) << "record capacity";
+    EXPECT_FALSE(sdk->GetDeviceStatus(1, 99, value));
+    EXPECT_EQ(value, 0);
+}
+
+TEST(NetworkSdk, FetchWithoutReadLoadsTheLogFirst)
+{
+    TerminalSim sim(SimWith(12, 16));
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    EXPECT_EQ(FetchAll(*sdk), Expected(Generated(12), 16));
+    EXPECT_TRUE(FetchAll(*sdk).empty()) << "the end stays the end";
+}
+
+TEST(NetworkSdk, EachFetchCallGivesItsOutputs)
+{
+    auto options = SimWith(0, 40);
+    TerminalSim sim(options);
+    protocol::AttendanceRecord text{7, "A-12", 15, 4, protocol::EncodeRecordTime({2024, 5, 7, 8, 5, 59}), 0};
+    protocol::AttendanceRecord numeric{8, "654321", 1, 1, protocol::EncodeRecordTime({2023, 12, 31, 23, 59, 1}), 0};
+    ASSERT_TRUE(sim.Punch(text));
+    ASSERT_TRUE(sim.Punch(numeric));
+
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    int32_t tm = 0, en = 0, em = 0, verify = 0, inOut = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    ASSERT_TRUE(sdk->GetGeneralLogData(3, tm, en, em, verify, inOut, y, mo, d, h, mi));
+    EXPECT_EQ(en, 7) << "a text id falls back to the user serial";
+    EXPECT_EQ(std::vector({verify, inOut, y, mo, d, h, mi}), std::vector({15, 4, 2024, 5, 7, 8, 5}));
+    ASSERT_TRUE(sdk->GetGeneralLogData(3, tm, en, em, verify, inOut, y, mo, d, h, mi));
+    EXPECT_EQ(en, 654321);
+    EXPECT_FALSE(sdk->GetGeneralLogData(3, tm, en, em, verify, inOut, y, mo, d, h, mi));
+
+    ASSERT_TRUE(sdk->ReadAllSLogData(3));
+    std::string enroll, temperature = "36.6";
+    int32_t s = 0, work = 0, mask = -1;
+    ASSERT_TRUE(
+        sdk->SSR_GetGeneralLogDataWithMask(3, enroll, verify, inOut, y, mo, d, h, mi, s, work, mask, temperature));
+    EXPECT_EQ(enroll, "A-12");
+    EXPECT_EQ(s, 59);
+    EXPECT_EQ(mask, 0);
+    EXPECT_EQ(temperature, "");
+    ASSERT_TRUE(
+        sdk->SSR_GetGeneralLogDataWithMask(3, enroll, verify, inOut, y, mo, d, h, mi, s, work, mask, temperature));
+    EXPECT_EQ(enroll, "654321");
+    EXPECT_FALSE(
+        sdk->SSR_GetGeneralLogDataWithMask(3, enroll, verify, inOut, y, mo, d, h, mi, s, work, mask, temperature));
+}
+
+// ---- disabling, clearing ----
+
+int IndexOf(const std::vector<sim::LoggedRequest>& log, uint16_t code, int from = 0)
+{
+    for (int i = from; i < static_cast<int>(log.size()); ++i)
+        if (log[i].code == code)
+            return i;
+    return -1;
+}
+
+TEST(NetworkSdk, NoPunchFallsBetweenReadAndClear)
+{
+    TerminalSim sim(SimWith(30));
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    ASSERT_TRUE(sdk->ReadGeneralLogData(1));
+    EXPECT_TRUE(sim.Disabled());
+
+    // Someone punches after the read: the terminal holds it back rather than recording it
+    // where the clear would delete it unread.
+    const auto late = sim::GeneratedRecord(999);
+    EXPECT_FALSE(sim.Punch(late));
+    EXPECT_EQ(FetchAll(*sdk).size(), 30u);
+    EXPECT_TRUE(sim.Disabled()) << "fetching does not enable the terminal";
+    ASSERT_TRUE(sdk->ClearGLog(1));
+    EXPECT_FALSE(sim.Disabled());
+    sdk->Disconnect();
+
+    const auto log = sim.RequestLog();
+    const int disable = IndexOf(log, protocol::kDisableDevice);
+    const int request = IndexOf(log, protocol::kDataRequest);
+    const int clear = IndexOf(log, protocol::kClearAttLog);
+    ASSERT_TRUE(disable >= 0 && request > disable && clear > request);
+    const int enable = IndexOf(log, protocol::kEnableDevice);
+    EXPECT_GT(enable, clear) << "enabled only after the clear";
+    EXPECT_GT(IndexOf(log, protocol::kRefreshData, clear), clear);
+
+    // The punch was kept and is all that the next read sees.
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    EXPECT_EQ(FetchAll(*sdk), Expected({late}, 40));
+}
+
+TEST(NetworkSdk, DisconnectEnablesATerminalLeftDisabledByARead)
+{
+    TerminalSim sim(SimWith(5));
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+    ASSERT_TRUE(sdk->ReadGeneralLogData(1));
+    ASSERT_TRUE(sim.Disabled());
+    sdk->Disconnect();
+    EXPECT_FALSE(sim.Disabled());
+    const auto log = sim.RequestLog();
+    EXPECT_LT(IndexOf(log, protocol::kEnableDevice), IndexOf(log, protocol::kExit));
+    EXPECT_EQ(sim.RecordCount(), 5u) << "nothing cleared";
+}
+
+TEST(NetworkSdk, ClearEmptiesTheLogAndALaterReadSeesNone)
+{
+    const auto state =
+        std::filesystem::temp_directory_path() / ("tarvik-sim-state-" + std::to_string(getpid()) + ".csv");
+    std::filesystem::remove(state);
+    auto options = SimWith(25, 8);
+    options.statePath = state.string();
+    {
+        TerminalSim sim(options);
+        auto sdk = CreateNetworkSdk(GenerousTimeouts());
+        ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+        EXPECT_TRUE(sdk->ClearGLog(1)) << "clearing without a read first";
+        EXPECT_EQ(sim.RecordCount(), 0u);
+        ASSERT_TRUE(sdk->ReadGeneralLogData(1));
+        EXPECT_TRUE(FetchAll(*sdk).empty());
+    }
+    // The clear persists into the next run of the simulator.
+    TerminalSim again(options);
+    EXPECT_EQ(again.RecordCount(), 0u);
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", again.Port()));
+    int32_t count = -1;
+    EXPECT_TRUE(sdk->GetDeviceStatus(1, 6, count));
+    EXPECT_EQ(count, 0);
+    sdk.reset();
+    std::filesystem::remove(state);
+}
+
+// ---- connections ----
+
+TEST(NetworkSdk, ANewConnectClosesTheOldOne)
+{
+    TerminalSim first(SimWith(3));
+    TerminalSim second(SimWith(9));
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", first.Port()));
+    ASSERT_TRUE(sdk->ReadGeneralLogData(1));
+    ASSERT_TRUE(first.Disabled());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", second.Port()));
+    EXPECT_FALSE(first.Disabled()) << "the old session was ended properly";
+    EXPECT_GE(IndexOf(first.RequestLog(), protocol::kExit), 0);
+    EXPECT_EQ(FetchAll(*sdk).size(), 9u) << "the log of the new terminal, read anew";
+}
+
+TEST(NetworkSdk, SerialAndUsbConnectionsFailCleanly)
+{
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    EXPECT_FALSE(sdk->Connect_Com(1, 1, 115200));
+    EXPECT_FALSE(sdk->Connect_USB(1));
+    EXPECT_FALSE(sdk->ReadGeneralLogData(1));
+    EXPECT_TRUE(FetchAll(*sdk).empty());
+    EXPECT_FALSE(sdk->ClearGLog(1));
+    sdk->Disconnect();
+}
+
+TEST(NetworkSdk, BadAddressesAndPortsFail)
+{
+    SdkTimeouts quick;
+    quick.connect = std::chrono::milliseconds(300);
+    auto sdk = CreateNetworkSdk(quick);
+    EXPECT_FALSE(sdk->Connect_Net("127.0.0.1", 0));
+    EXPECT_FALSE(sdk->Connect_Net("127.0.0.1", 70000));
+    EXPECT_FALSE(sdk->Connect_Net("not an address", 4370));
+}
+
+} // namespace
+} // namespace tarvik::testing

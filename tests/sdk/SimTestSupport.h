@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TerminalSim.h"
+#include "sdk/AttendanceRecord.h"
+#include "sdk/NetworkSdk.h"
+#include "sdk/RecordTime.h"
+
+namespace tarvik::testing {
+
+// Deadlines that a healthy simulator on loopback meets with a wide margin, even under sanitizers.
+inline SdkTimeouts GenerousTimeouts()
+{
+    SdkTimeouts t;
+    t.connect = std::chrono::milliseconds(5000);
+    t.answer = std::chrono::milliseconds(5000);
+    t.transfer = std::chrono::milliseconds(60000);
+    return t;
+}
+
+// A record as a layout of `size` bytes keeps it.
+inline protocol::AttendanceRecord AsStored(const protocol::AttendanceRecord& record, std::size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    protocol::EncodeRecord(record, bytes);
+    return protocol::DecodeRecord(bytes);
+}
+
+// What SSR_GetGeneralLogData delivers for one record.
+struct Fetched {
+    std::string enrollNumber;
+    int32_t verifyMode = 0, inOutMode = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0;
+
+    static Fetched Of(const protocol::AttendanceRecord& r)
+    {
+        const auto t = protocol::DecodeRecordTime(r.time);
+        return {r.userId, r.verifyMode, r.inOutMode, t.year,   t.month,
+                t.day,    t.hour,       t.minute,    t.second, static_cast<int32_t>(r.workCode)};
+    }
+    friend bool operator==(const Fetched&, const Fetched&) = default;
+};
+
+inline std::vector<Fetched> FetchAll(TerminalSdk& sdk, int32_t machine = 1)
+{
+    std::vector<Fetched> all;
+    Fetched f;
+    while (sdk.SSR_GetGeneralLogData(machine, f.enrollNumber, f.verifyMode, f.inOutMode, f.year, f.month, f.day, f.hour,
+                                     f.minute, f.second, f.workCode)) {
+        all.push_back(f);
+    }
+    return all;
+}
+
+inline std::vector<Fetched> Expected(const std::vector<protocol::AttendanceRecord>& records, std::size_t size)
+{
+    std::vector<Fetched> all;
+    for (const auto& r : records)
+        all.push_back(Fetched::Of(AsStored(r, size)));
+    return all;
+}
+
+inline sim::TerminalSimOptions SimWith(std::size_t records, std::size_t recordSize = 40)
+{
+    sim::TerminalSimOptions o;
+    o.generatedRecords = records;
+    o.recordSize = recordSize;
+    return o;
+}
+
+} // namespace tarvik::testing

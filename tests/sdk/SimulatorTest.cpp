@@ -1,0 +1,259 @@
+// The simulator's own parts: its request parser, its record files, and the program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RequestParser.h"
+#include "SimRecords.h"
+#include "SimTestSupport.h"
+#include "sdk/ProtocolCodes.h"
+
+extern char** environ;
+
+namespace tarvik::testing {
+namespace {
+
+std::vector<uint8_t> Framed(uint16_t code, uint16_t replyNumber, std::vector<uint8_t> data = {})
+{
+    const auto packet = protocol::BuildPacket(code, 7, replyNumber, data);
+    const auto prefix = protocol::TcpPrefix(static_cast<uint32_t>(packet.size()));
+    std::vector<uint8_t> bytes(prefix.begin(), prefix.end());
+    bytes.insert(bytes.end(), packet.begin(), packet.end());
+    return bytes;
+}
+
+TEST(TcpRequestStream, CutsRequestsWhereverTheBytesArePartedAndAcceptsAnyChecksum)
+{
+    auto bytes = Framed(protocol::kDataReady, 3, {1, 0, 0, 0, 2, 0, 0, 0});
+    const auto second = Framed(protocol::kExit, 4);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    bytes[8 + 2] ^= 0x01; // a checksum off by one, as deployed clients send
+
+    sim::TcpRequestStream stream;
+    sim::Request request;
+    std::vector<uint16_t> codes;
+    for (uint8_t b : bytes) { // one byte at a time
+        stream.Feed(std::span<const uint8_t>(&b, 1));
+        while (stream.Next(request) == sim::TcpRequestStream::Result::kRequest)
+            codes.push_back(request.header.code);
+    }
+    EXPECT_EQ(codes, (std::vector<uint16_t>{protocol::kDataReady, protocol::kExit}));
+
+    sim::TcpRequestStream whole;
+    whole.Feed(bytes);
+    ASSERT_EQ(whole.Next(request), sim::TcpRequestStream::Result::kRequest);
+    EXPECT_EQ(request.header.replyNumber, 3);
+    const auto chunk = sim::ParseDataReady(request.data);
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ(chunk->offset, 1u);
+    EXPECT_EQ(chunk->length, 2u);
+    ASSERT_EQ(whole.Next(request), sim::TcpRequestStream::Result::kRequest);
+    EXPECT_EQ(whole.Next(request), sim::TcpRequestStream::Result::kNeedMore);
+}
+
+TEST(TcpRequestStream, AWrongPrefixBreaksTheStreamForGood)
+{
+    for (std::vector<uint8_t> bad : {std::vector<uint8_t>{0x50, 0x50, 0x82, 0x7E, 8, 0, 0, 0},
+                                     std::vector<uint8_t>{0x50, 0x50, 0x82, 0x7D, 4, 0, 0, 0},
+                                     std::vector<uint8_t>{0x50, 0x50, 0x82, 0x7D, 0xFF, 0xFF, 0xFF, 0x7F}}) {
+        sim::TcpRequestStream stream;
+        sim::Request request;
+        stream.Feed(bad);
+        EXPECT_EQ(stream.Next(request), sim::TcpRequestStream::Result::kBroken);
+        stream.Feed(Framed(protocol::kExit, 1));
+        EXPECT_EQ(stream.Next(request), sim::TcpRequestStream::Result::kBroken);
+    }
+}
+
+TEST(RequestParser, DatagramsAndArgumentsOfAnyLength)
+{
+    EXPECT_FALSE(sim::ParseDatagram(std::vector<uint8_t>(7)));
+    EXPECT_FALSE(sim::ParseDatagram(std::vector<uint8_t>(sim::kMaxRequestLength + 1)));
+    const auto packet = protocol::BuildPacket(protocol::kOptionsRead, 1, 2, std::vector<uint8_t>{'~', 'A'});
+    const auto request = sim::ParseDatagram(packet);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(sim::ParseOptionName(request->data), "~A") << "a name without its NUL";
+    EXPECT_FALSE(sim::ParseDataReady(std::vector<uint8_t>(7)));
+    EXPECT_FALSE(sim::ParseDataRequest(std::vector<uint8_t>(2)));
+    EXPECT_EQ(sim::ParseDataRequest(std::vector<uint8_t>{1, 13, 0}), 13);
+}
+
+// ---- record files ----
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("tarvik-sim-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const auto path = dir_ / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    std::filesystem::path dir_;
+};
+
+using SimRecordFiles = TempDir;
+
+TEST_F(SimRecordFiles, CsvReadsRecordsAndSkipsHeaderCommentsAndBlankLines)
+{
+    const auto path = Write("log.csv", "user id,in/out mode,verify mode,date-time\r\n"
+                                       "# a comment\n"
+                                       "\n"
+                                       "1001,0,1,2024-05-07 08:05:59\r\n"
+                                       "A-7,5,15,2023-02-31 23:00:00\n");
+    const auto records = sim::ReadRecordsCsv(path);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0],
+              (protocol::AttendanceRecord{1001, "1001", 1, 0, protocol::EncodeRecordTime({2024, 5, 7, 8, 5, 59}), 0}));
+    EXPECT_EQ(records[1].userId, "A-7");
+    EXPECT_EQ(records[1].userSerial, 0);
+    EXPECT_EQ(protocol::DecodeRecordTime(records[1].time), (protocol::RecordTime{2023, 2, 31, 23, 0, 0}));
+
+    sim::WriteRecordsCsv(path, records);
+    EXPECT_EQ(sim::ReadRecordsCsv(path), records);
+}
+
+TEST_F(SimRecordFiles, CsvNamesTheWrongLine)
+{
+    for (const char* wrong : {"1,0,1,2024-13-01 00:00:00", "1,0,1", "1,x,1,2024-01-01 00:00:00",
+                              "1,0,1,2024-01-01 24:00:00", "1234567890123456789012345,0,1,2024-01-01 00:00:00"}) {
+        const auto path = Write("bad.csv", std::string("1,0,1,2024-01-01 00:00:00\n") + wrong + "\n");
+        try {
+            sim::ReadRecordsCsv(path);
+            ADD_FAILURE() << "accepted " << wrong;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.csv:2"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SimGeneratedRecords, AreTheSameEachRunAndInTimeOrder)
+{
+    for (std::size_t i = 1; i < 5000; ++i) {
+        ASSERT_EQ(sim::GeneratedRecord(i), sim::GeneratedRecord(i));
+        ASSERT_LT(sim::GeneratedRecord(i - 1).time, sim::GeneratedRecord(i).time);
+    }
+    EXPECT_EQ(protocol::DecodeRecordTime(sim::GeneratedRecord(0).time), (protocol::RecordTime{2024, 1, 1, 7, 0, 0}));
+}
+
+// ---- the program ----
+
+// Runs tarvik-terminal-sim with `args`, reads the port it prints first, and stops it at the end.
+class SimProgram {
+public:
+    explicit SimProgram(std::vector<std::string> args)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        args.insert(args.begin(), TARVIK_SIM_PROGRAM);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, TARVIK_SIM_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+        if (spawned != 0) {
+            pid_ = -1;
+            close(out_);
+            throw std::runtime_error("cannot start " TARVIK_SIM_PROGRAM);
+        }
+    }
+    ~SimProgram()
+    {
+        // Only ever the child started here: a pid of -1 or 0 would signal other processes.
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        close(out_);
+    }
+
+    // The first line of standard output, waited for at most 10 s.
+    std::string FirstLine()
+    {
+        std::string line;
+        char c = 0;
+        while (line.empty() || line.back() != '\n') {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0 || read(out_, &c, 1) != 1)
+                return line;
+            line.push_back(c);
+        }
+        line.pop_back();
+        return line;
+    }
+
+    int ExitCode()
+    {
+        if (pid_ <= 0)
+            return -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+using SimProgramTest = TempDir;
+
+TEST_F(SimProgramTest, ServesItsRecordsOnThePortItPrints)
+{
+    const auto csv = Write("log.csv", "17,1,1,2024-05-07 14:30:59\n4000000000,0,15,2024-05-08 07:00:00\n");
+    SimProgram program(
+        {"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial", "SN-1", "--send", "direct"});
+    const std::string port = program.FirstLine();
+    ASSERT_FALSE(port.empty());
+
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    sdk->SetCommPassword(4711);
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", std::stoi(port)));
+    std::string serial;
+    EXPECT_TRUE(sdk->GetSerialNumber(1, serial));
+    EXPECT_EQ(serial, "SN-1");
+    const auto all = FetchAll(*sdk);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].enrollNumber, "17");
+    EXPECT_EQ(all[1].enrollNumber, "4000000000");
+    EXPECT_EQ(std::vector({all[0].year, all[0].month, all[0].day, all[0].hour, all[0].minute, all[0].second}),
+              std::vector({2024, 5, 7, 14, 30, 59}));
+}
+
+TEST_F(SimProgramTest, RefusesOptionsItCannotServe)
+{
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--record-size", "12"}, std::vector<std::string>{"--fault", "fire"},
+          std::vector<std::string>{"--send", "pigeon"}}) {
+        SimProgram program(args);
+        EXPECT_EQ(program.FirstLine(), "");
+        EXPECT_NE(program.ExitCode(), 0);
+    }
+}
+
+} // namespace
+} // namespace tarvik::testing

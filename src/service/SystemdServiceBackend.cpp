@@ -1,0 +1,149 @@
+#include "service/SystemdServiceBackend.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "service/ProcessRunner.h"
+
+namespace tarvik {
+namespace {
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Writes a new file whole or not at all: into a hidden temporary file in the same folder
+// (systemd ignores names without a unit suffix), flushed, then renamed to its name.
+bool WriteNewFile(const std::filesystem::path& target, const std::string& text)
+{
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && ::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+} // namespace
+
+SystemdServiceBackend::SystemdServiceBackend(SystemdBackendConfig config) : config_(std::move(config))
+{
+    if (!config_.isPrivileged)
+        config_.isPrivileged = [] { return ::geteuid() == 0; };
+}
+
+bool SystemdServiceBackend::run(const std::vector<std::string>& arguments, std::string* output)
+{
+    std::vector<std::string> argv{config_.systemctl};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ProcessOutcome outcome = RunProcess(argv, config_.commandTimeout);
+    if (output)
+        *output = std::move(outcome.output);
+    return outcome.exited && outcome.exitCode == 0;
+}
+
+std::filesystem::path SystemdServiceBackend::unitFile(const std::string& name) const
+{
+    return config_.unitDirectory / UnitName(name);
+}
+
+std::optional<SystemdUnitStatus> SystemdServiceBackend::readStatus(const std::string& name)
+{
+    if (!IsValidServiceName(name))
+        return std::nullopt;
+    std::string output;
+    if (!run({"show", "--property=LoadState,ActiveState,SubState,FreezerState", "--", UnitName(name)}, &output)) {
+        return std::nullopt;
+    }
+    return ParseUnitStatus(output);
+}
+
+bool SystemdServiceBackend::isKnown(const std::string& name)
+{
+    const auto status = readStatus(name);
+    return status && IsKnownUnit(*status);
+}
+
+bool SystemdServiceBackend::create(const ServiceDefinition& definition)
+{
+    if (!IsValidServiceName(definition.name))
+        return false;
+    const auto text = UnitFileText(definition);
+    if (!text)
+        return false;
+    const std::filesystem::path file = unitFile(definition.name);
+    std::error_code error;
+    if (std::filesystem::exists(file, error) || error)
+        return false;
+    // A unit that systemd knows from another folder keeps its name.
+    const auto status = readStatus(definition.name);
+    if (!status || IsKnownUnit(*status))
+        return false;
+    if (!WriteNewFile(file, *text))
+        return false;
+    const std::string unit = UnitName(definition.name);
+    if (run({"--no-ask-password", "daemon-reload"}) && run({"--no-ask-password", "enable", "--", unit}))
+        return true;
+    std::filesystem::remove(file, error);
+    run({"--no-ask-password", "daemon-reload"});
+    return false;
+}
+
+bool SystemdServiceBackend::start(const std::string& name)
+{
+    if (!IsValidServiceName(name))
+        return false;
+    return run({"--no-ask-password", "--no-block", "start", "--", UnitName(name)});
+}
+
+bool SystemdServiceBackend::stop(const std::string& name)
+{
+    if (!IsValidServiceName(name))
+        return false;
+    return run({"--no-ask-password", "--no-block", "stop", "--", UnitName(name)});
+}
+
+bool SystemdServiceBackend::remove(const std::string& name)
+{
+    if (!isKnown(name))
+        return false;
+    if (!run({"--no-ask-password", "disable", "--", UnitName(name)}))
+        return false;
+    std::error_code error;
+    if (!std::filesystem::remove(unitFile(name), error))
+        return false;
+    return run({"--no-ask-password", "daemon-reload"});
+}
+
+std::optional<ServiceState> SystemdServiceBackend::queryState(const std::string& name)
+{
+    const auto status = readStatus(name);
+    if (!status || !IsKnownUnit(*status))
+        return std::nullopt;
+    return ServiceStateOf(*status);
+}
+
+int SystemdServiceBackend::managerAccessError()
+{
+    return config_.isPrivileged() ? 0 : EACCES;
+}
+
+} // namespace tarvik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "service/ServiceBackend.h"
+
+namespace tarvik {
+
+// A service name that can become a unit name safely: letters, digits and "_.:-", starting with
+// a letter or digit, so that it names a file inside the unit folder and is never read as a
+// command-line option.
+bool IsValidServiceName(std::string_view name);
+
+// "Tarvik" -> "Tarvik.service".
+std::string UnitName(std::string_view serviceName);
+
+// A dependency that already names a unit ("network-online.target") stays as it is; a plain
+// service name gets ".service".
+std::string DependencyUnitName(std::string_view dependency);
+
+// The ExecStart value that makes systemd run exactly `path`: the path in double quotes with
+// "%" doubled. Nothing when systemd cannot run that path as given (not absolute, a folder, or
+// holding quotes, backslashes, control characters or text that is not UTF-8).
+std::optional<std::string> ExecStartValue(std::string_view path);
+
+// The unit file of a service, or nothing when the definition cannot be written exactly (see
+// ExecStartValue; dependency names must be valid service names; the display name holds no
+// control character and does not end with a backslash, which would join the next line).
+std::optional<std::string> UnitFileText(const ServiceDefinition& definition);
+
+// The properties of a unit that `systemctl show` reports and the service state is read from.
+struct SystemdUnitStatus {
+    std::string loadState;
+    std::string activeState;
+    std::string subState;
+    std::string freezerState;
+};
+
+// Reads the "Name=value" lines of `systemctl show`; other properties are ignored.
+SystemdUnitStatus ParseUnitStatus(std::string_view showOutput);
+
+// systemd knows the unit: it has a unit file, or it still runs after its file went away.
+bool IsKnownUnit(const SystemdUnitStatus& status);
+
+ServiceState ServiceStateOf(const SystemdUnitStatus& status);
+
+} // namespace tarvik

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "service/ServiceRoutines.h"
+#include "service/SystemdUnit.h"
+
+namespace tarvik {
+namespace {
+
+TEST(SystemdUnit, ServiceNamesThatCouldLeaveTheUnitFolderOrPassAsOptionsAreInvalid)
+{
+    for (const char* name : {"Tarvik", "tarvik-import", "a_b.c:d", "9lives"}) {
+        EXPECT_TRUE(IsValidServiceName(name)) << name;
+    }
+    for (const char* name : {"", "../evil", "a/b", "-H", "--root=/", ".hidden", "a b", "a;b", "a$b", "a\\x2fb", "a@b",
+                             "Tar\nvik", "\xd8\xaa"}) {
+        EXPECT_FALSE(IsValidServiceName(name)) << name;
+    }
+    EXPECT_TRUE(IsValidServiceName(std::string(247, 'a')));
+    EXPECT_FALSE(IsValidServiceName(std::string(248, 'a'))) << "longer than a unit name may be";
+}
+
+TEST(SystemdUnit, NamesUnits)
+{
+    EXPECT_EQ(UnitName("Tarvik"), "Tarvik.service");
+    EXPECT_EQ(DependencyUnitName("Tcpip"), "Tcpip.service");
+    EXPECT_EQ(DependencyUnitName("network-online.target"), "network-online.target");
+    EXPECT_EQ(DependencyUnitName("dbus.socket"), "dbus.socket");
+    EXPECT_EQ(DependencyUnitName("nginx.service"), "nginx.service");
+}
+
+TEST(SystemdUnit, ExecStartQuotesThePathSoSystemdRunsItAsGiven)
+{
+    const std::pair<const char*, const char*> accepted[] = {
+        {"/var/lib/{C57FE420-6939-4E16-A1BD-CAA50C9F1884}/TarvikService.exe",
+         "\"/var/lib/{C57FE420-6939-4E16-A1BD-CAA50C9F1884}/TarvikService.exe\""},
+        {"/opt/my programs/svc", "\"/opt/my programs/svc\""},
+        {"/opt/100%/svc", "\"/opt/100%%/svc\""},
+        {"/opt/a;b/$HOME/svc", "\"/opt/a;b/$HOME/svc\""},
+        {"/opt/\xd8\xaa\xd8\xb1/svc", "\"/opt/\xd8\xaa\xd8\xb1/svc\""},
+    };
+    for (const auto& [path, value] : accepted)
+        EXPECT_EQ(ExecStartValue(path), value) << path;
+
+    for (const char* path : {"", "TarvikService.exe", "relative/svc", "/opt/dir/", "/opt/a\"b", "/opt/a'b", "/opt/a\\b",
+                             "/opt/a\nExecStartPre=/bin/evil", "/opt/a\tb", "/opt/\xff/svc", "/opt/\xc0\xaf/svc"}) {
+        EXPECT_FALSE(ExecStartValue(path)) << path;
+    }
+}
+
+TEST(SystemdUnit, UnitFileRunsTheProgramAtBootAfterItsDependencies)
+{
+    const ServiceDefinition definition{
+        "Tarvik", "Tarvik 100%", "/var/lib/tarvik/TarvikService.exe", {"Tcpip", "network-online.target"}};
+    EXPECT_EQ(UnitFileText(definition), "[Unit]\n"
+                                        "Description=Tarvik 100%%\n"
+                                        "Requires=Tcpip.service\n"
+                                        "After=Tcpip.service\n"
+                                        "Requires=network-online.target\n"
+                                        "After=network-online.target\n"
+                                        "\n"
+                                        "[Service]\n"
+                                        "Type=simple\n"
+                                        "ExecStart=\"/var/lib/tarvik/TarvikService.exe\"\n"
+                                        "\n"
+                                        "[Install]\n"
+                                        "WantedBy=multi-user.target\n");
+}
+
+TEST(SystemdUnit, UnitFileRefusesWhatWouldInjectLines)
+{
+    const ServiceDefinition good{"Tarvik", "Tarvik", "/opt/svc", {}};
+    auto withDisplay = [&](std::string display) {
+        ServiceDefinition d = good;
+        d.displayName = std::move(display);
+        return d;
+    };
+    auto withDependency = [&](std::string dependency) {
+        ServiceDefinition d = good;
+        d.dependencies = {std::move(dependency)};
+        return d;
+    };
+    EXPECT_TRUE(UnitFileText(good));
+    EXPECT_FALSE(UnitFileText(withDisplay("Tarvik\nExecStartPre=/bin/evil")));
+    EXPECT_FALSE(UnitFileText(withDisplay("Tarvik\\"))) << "would join the next line";
+    EXPECT_FALSE(UnitFileText(withDependency(" B"))) << "a unit name holds no blank";
+    EXPECT_FALSE(UnitFileText(withDependency("a.service b.service")));
+    EXPECT_FALSE(UnitFileText(withDependency("../x")));
+    ServiceDefinition relative = good;
+    relative.programPath = "TarvikService.exe";
+    EXPECT_FALSE(UnitFileText(relative));
+}
+
+TEST(SystemdUnit, ParsesShowOutputWhateverTheOrder)
+{
+    const SystemdUnitStatus status =
+        ParseUnitStatus("SubState=running\nFreezerState=running\nExtra=x=y\nActiveState=active\nLoadState=loaded");
+    EXPECT_EQ(status.loadState, "loaded");
+    EXPECT_EQ(status.activeState, "active");
+    EXPECT_EQ(status.subState, "running");
+    EXPECT_EQ(status.freezerState, "running");
+    EXPECT_EQ(ParseUnitStatus("").loadState, "");
+}
+
+TEST(SystemdUnit, KnowsUnitsWithAFileAndUnitsStillRunningWithout)
+{
+    struct Case {
+        const char* load;
+        const char* active;
+        bool known;
+    };
+    const Case cases[] = {
+        {"loaded", "inactive", true},        {"masked", "inactive", true},
+        {"bad-setting", "inactive", true},   {"not-found", "inactive", false},
+        {"not-found", "failed", false},      {"not-found", "active", true},
+        {"not-found", "deactivating", true}, {"", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsKnownUnit({c.load, c.active, "", ""}), c.known) << c.load << " " << c.active;
+    }
+}
+
+TEST(SystemdUnit, StatusTextOfEverySystemdState)
+{
+    struct Case {
+        const char* active;
+        const char* sub;
+        const char* freezer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"active", "running", "running", "SERVICE_RUNNING"},
+        {"active", "exited", "running", ""},
+        {"active", "reload", "", ""},
+        {"inactive", "dead", "running", "SERVICE_STOPPED"},
+        {"failed", "failed", "running", "SERVICE_STOPPED"},
+        {"activating", "start-pre", "running", "SERVICE_START_PENDING"},
+        {"activating", "auto-restart", "running", "SERVICE_START_PENDING"},
+        {"deactivating", "stop-sigterm", "running", "SERVICE_STOP_PENDING"},
+        {"reloading", "reload", "running", "SERVICE_CONTINUE_PENDING"},
+        {"active", "running", "frozen", "SERVICE_PAUSED"},
+        {"active", "running", "freezing", "SERVICE_PAUSE_PENDING"},
+        {"active", "running", "thawing", "SERVICE_RUNNING"},
+        {"maintenance", "", "running", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServiceStateText(ServiceStateOf({"loaded", c.active, c.sub, c.freezer})), c.text)
+            << c.active << "/" << c.sub << "/" << c.freezer;
+    }
+}
+
+} // namespace
+} // namespace tarvik

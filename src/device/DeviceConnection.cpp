@@ -1,0 +1,158 @@
+#include "device/DeviceConnection.h"
+
+#include <string_view>
+
+#include "device/DecimalText.h"
+#include "device/SharedSdk.h"
+
+namespace tarvik {
+
+namespace {
+
+// The connecting lines are Before + name + After + port or address.
+struct ConnectWording {
+    std::string_view serialBefore, serialAfter;
+    std::string_view networkBefore, networkAfter;
+    std::string_view usbBefore, usbAfter;
+    std::string_view success, failure; // followed by the name
+};
+
+constexpr ConnectWording kStandardWording{
+    "Connecting device : ",
+    "  By serial cable : ",
+    " Connecting device : ",
+    " By network : ",
+    " Connecting_device : ",
+    " By USB port : ",
+    " Connection successfully with : ",
+    " Error connection with device : ",
+};
+
+constexpr ConnectWording kZKVer3Wording{
+    "Connecting_device: ",
+    " By_serial_cable: ", //
+    "Connecting_device: ",
+    " By_network): ", //
+    "Connecting_device: ",
+    " USB_port: ", //
+    "Connection_successfully_with: ",
+    "Error_connection_with_device: ",
+};
+
+std::string Joined(std::string_view before, const std::string& name, std::string_view after, const std::string& value)
+{
+    std::string line;
+    line.reserve(before.size() + name.size() + after.size() + value.size());
+    line.append(before).append(name).append(after).append(value);
+    return line;
+}
+
+bool IsBlank(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c > ' ')
+            return false;
+    return true;
+}
+
+bool HasConnectRoutine(TEnrollDevType type)
+{
+    return type == edtFingerPrint || type == edtFingerPrintColored || type == edtZKVer3;
+}
+
+TEnrollDevConnectResult Connect(TEnrollDevice& device, const ConnectWording& wording)
+{
+    device.DeviceSerial.clear();
+    TerminalSdk& sdk = CreateSharedSdk();
+    const TEnrollConnectionSettings& cs = device.DeviceConnSettings;
+    device.FFingerPrintDevID = cs.IpPort;
+    TEnrollDevConnectResult result = ecrTimeout;
+    if (!IsBlank(cs.CommPassword))
+        sdk.SetCommPassword(DecimalOr(cs.CommPassword, 0));
+
+    bool connected = false;
+    bool attempted = true;
+    switch (cs.ConnectionType) {
+    case edcSerial:
+        device.AddLog(Joined(wording.serialBefore, device.DeviceName, wording.serialAfter, cs.ComPort), eltNormal);
+        connected = sdk.Connect_Com(DecimalOr(cs.ComPort, 1), 1, cs.BaudRate);
+        break;
+    case edcEtherNet:
+        device.AddLog(Joined(wording.networkBefore, device.DeviceName, wording.networkAfter, cs.IpAddress), eltNormal);
+        connected = sdk.Connect_Net(cs.IpAddress, device.FFingerPrintDevID);
+        break;
+    case edcUSB:
+        device.AddLog(Joined(wording.usbBefore, device.DeviceName, wording.usbAfter, cs.ComPort), eltNormal);
+        connected = sdk.Connect_USB(DecimalOr(cs.ComPort, 1));
+        break;
+    default:
+        attempted = false;
+        break;
+    }
+    if (attempted && connected) {
+        result = ecrOk;
+        device.AddLog(std::string(wording.success) + device.DeviceName, eltOk);
+        sdk.GetSerialNumber(device.FFingerPrintDevID, device.DeviceSerial);
+    } else {
+        device.AddLog(std::string(wording.failure) + device.DeviceName, eltError);
+    }
+    device.FConnected = result == ecrOk;
+    return result;
+}
+
+} // namespace
+
+TEnrollDevConnectResult ConnectStandard(TEnrollDevice& device)
+{
+    return Connect(device, kStandardWording);
+}
+
+TEnrollDevConnectResult ConnectZKVer3(TEnrollDevice& device)
+{
+    return Connect(device, kZKVer3Wording);
+}
+
+void DisconnectDevice(TEnrollDevice& device)
+{
+    if (HasConnectRoutine(device.DeviceType)) {
+        if (TerminalSdk* sdk = SharedSdk())
+            sdk->Disconnect();
+    }
+    if (device.FConnected)
+        device.AddLog("Disconnect_from : " + device.DeviceName, eltNormal);
+}
+
+TEnrollDevConnectResult CheckConnection(TEnrollDevice& device)
+{
+    TEnrollDevConnectResult result = ecrUnknown;
+    switch (device.DeviceType) {
+    case edtFingerPrint:
+    case edtFingerPrintColored:
+        result = ConnectStandard(device);
+        break;
+    case edtZKVer3:
+        result = ConnectZKVer3(device);
+        break;
+    default:
+        break;
+    }
+    device.FConnected = result == ecrOk;
+    DisconnectDevice(device);
+    device.LastConnectStatus = result;
+    return result;
+}
+
+bool TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
+                    int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
+                    std::string& Serial)
+{
+    Serial.clear();
+    TEnrollDevice device(0);
+    device.DeviceType = DeviceType;
+    device.DeviceConnSettings = {ConnectionType, ComPort, BaudRate, IpAddress, IpPort, CommPassword};
+    const TEnrollDevConnectResult result = CheckConnection(device);
+    Serial = device.DeviceSerial;
+    return result == ecrOk;
+}
+
+} // namespace tarvik

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "core/EnrollDevice.h"
+
+// Connecting a device object to its terminal through the shared SDK object, with the log lines
+// of each step (through TEnrollDevice::AddLog, so they reach a list only while one is attached).
+namespace tarvik {
+
+// Connects and disconnects once: ecrOk when the terminal answers, ecrTimeout when it does not,
+// ecrUnknown (without any SDK call) for a kind that never connects. Sets FConnected and
+// LastConnectStatus.
+TEnrollDevConnectResult CheckConnection(TEnrollDevice& device);
+
+// The connect routines of the device kinds; they differ only in the wording of their lines.
+// Each empties DeviceSerial, sets FFingerPrintDevID to the IP port, connects as
+// ConnectionType says, reads the serial number after a success, and sets FConnected.
+// ecrOk or ecrTimeout; an SDK object that cannot be made is an error for the caller.
+TEnrollDevConnectResult ConnectStandard(TEnrollDevice& device);
+TEnrollDevConnectResult ConnectZKVer3(TEnrollDevice& device);
+
+// Closes the shared SDK object's connection (for a kind that connects) and, when the last
+// connect succeeded, logs "Disconnect_from : " + the name. FConnected stays as it is.
+void DisconnectDevice(TEnrollDevice& device);
+
+// Whether a terminal answers to these settings, and its serial number (empty when it does not).
+// No log line is written anywhere.
+bool TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
+                    int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
+                    std::string& Serial);
+
+} // namespace tarvik

@@ -10,7 +10,7 @@ namespace tarvik::testing {
 
 // Passes every call on to a real SDK object and notes it as "Name(arguments)", so that a test
 // can see which calls device code made and with which numbers.
-class RecordingSdk final : public TerminalSdk {
+class RecordingSdk : public TerminalSdk {
 public:
     RecordingSdk(std::unique_ptr<TerminalSdk> inner, std::shared_ptr<std::vector<std::string>> calls)
         : inner_(std::move(inner)), calls_(std::move(calls))

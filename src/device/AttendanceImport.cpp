@@ -1,0 +1,108 @@
+#include "device/AttendanceImport.h"
+
+#include <cmath>
+#include <exception>
+
+#include "core/DayTime.h"
+#include "device/DeviceConnection.h"
+#include "device/LogReaders.h"
+
+namespace tarvik {
+
+namespace {
+
+using Reader = bool (*)(TEnrollDevice&);
+using ConnectRoutine = TEnrollDevConnectResult (*)(TEnrollDevice&);
+
+struct ImportRoute {
+    ConnectRoutine connect = nullptr;
+    Reader read = nullptr;
+};
+
+ImportRoute RouteOf(TEnrollDevType type)
+{
+    switch (type) {
+    case edtFingerPrint:
+        return {ConnectStandard, ReadFingerPrintLog};
+    case edtFingerPrintColored:
+        return {ConnectStandard, ReadColoredLog};
+    case edtZKVer3:
+        return {ConnectZKVer3, ReadZKVer3Log};
+    default:
+        return {};
+    }
+}
+
+bool SaveRecords(TEnrollDevice& device, const TSaveImportedOperation& Save)
+{
+    try {
+        Save(device);
+        return true;
+    } catch (const std::exception& e) {
+        device.AddLog(std::string("The records could not be saved; the terminal keeps them: ") + e.what(), eltError);
+        return false;
+    }
+}
+
+bool ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOperation& Save)
+{
+    const ImportRoute route = RouteOf(device.DeviceType);
+    if (route.connect == nullptr)
+        return false;
+    TEnrollOperation& op = device.EnrollOperation;
+    op.OperId = NewOperID;
+    // An operation holds exactly the movements of its own import.
+    op.ClearMovements();
+    if (route.connect(device) != ecrOk || !route.read(device))
+        return false;
+    const double now = Now();
+    op.OperDate = std::trunc(now);
+    op.OperTime = now - op.OperDate;
+    // The terminal's log is emptied only once the records just read are saved.
+    if (!Save)
+        return true;
+    if (!SaveRecords(device, Save))
+        return false;
+    EmptyTerminalLog(device);
+    return true;
+}
+
+// Closes the connection and detaches the log list, on every way out of an import.
+void EndImport(TEnrollDevice& device)
+{
+    try {
+        DisconnectDevice(device);
+    } catch (...) {
+        device.LogStrings = nullptr;
+        throw;
+    }
+    device.LogStrings = nullptr;
+}
+
+} // namespace
+
+bool ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgress& ImportProgressProc,
+                const TEnrollLogRefresh& RefreshLog, int32_t NewOperID, const TSaveImportedOperation& Save)
+{
+    DisconnectDevice(device);
+    device.LogStrings = LogStrs;
+    bool result = false;
+    try {
+        if (ImportProgressProc) {
+            device.FOnImportProgress = ImportProgressProc;
+            ReportProgress(device, 100, 0);
+        }
+        if (RefreshLog)
+            device.FOnRefreshLog = RefreshLog;
+        result = ImportSteps(device, NewOperID, Save);
+    } catch (...) {
+        EndImport(device);
+        throw;
+    }
+    EndImport(device);
+    if (device.OnImportFinish())
+        device.OnImportFinish()(device, result);
+    return result;
+}
+
+} // namespace tarvik

@@ -1,0 +1,255 @@
+#include "device/LogReaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "core/DayTime.h"
+#include "device/DecimalText.h"
+#include "device/SharedSdk.h"
+
+namespace tarvik {
+
+namespace {
+
+struct ReaderWording {
+    const char* serial; // followed by DeviceSerial
+    const char* noRecords;
+    const char* fewerThan5;
+    const char* start;
+    const char* done;
+};
+
+constexpr ReaderWording kFingerPrintWording{"Device Serial_No : ", "There are no records process will be ignored",
+                                            "Records counts are less than 5 process will be ignored",
+                                            "Lang Start importing process please wait", "Import_done"};
+constexpr ReaderWording kColoredWording{"Device Serial No : ", "There_are_no_records__process_will_be_ignored",
+                                        "Records_counts_are_less_than_5__process_will_be_ignored",
+                                        "Start importing process please wait", "Import done"};
+constexpr ReaderWording kZKVer3Wording{"Device Serial_No : ", "here_are_no_records__process_will_be_ignored",
+                                       "Records_counts_are_less_than_5__process_will_be_ignored",
+                                       "Lang Start importing process please wait", "Import_done"};
+
+constexpr int32_t kStatusAttendanceRecords = 6;
+constexpr int32_t kFewestRecords = 5;
+// Movements reserved ahead at most, whatever count a terminal announces.
+constexpr std::size_t kMostReserved = std::size_t{1} << 20;
+// Fetch errors in a row after which the ZKVer3 reader gives up instead of asking for ever.
+constexpr int kFetchErrorsInARow = 10;
+
+// What all records of one read share: the earliest and latest moments and the count so far.
+struct ReadProgress {
+    double earliest = 0;
+    double latest = 0;
+    int32_t done = 0;
+
+    void Note(double moment)
+    {
+        if (earliest == 0)
+            earliest = moment;
+        if (latest == 0)
+            latest = moment;
+        if (moment < earliest)
+            earliest = moment;
+        if (moment > latest)
+            latest = moment;
+    }
+};
+
+int LowWord(int32_t value)
+{
+    return static_cast<uint16_t>(value);
+}
+
+// A record's date from its year, month and day (each its low 16 bits); an error names it.
+double RecordDate(int32_t year, int32_t month, int32_t day)
+{
+    double date = 0;
+    if (!TryEncodeDate(LowWord(year), LowWord(month), LowWord(day), date)) {
+        throw std::invalid_argument(
+            "The terminal delivered a record with a date that does not exist: " + std::to_string(LowWord(year)) + "-" +
+            std::to_string(LowWord(month)) + "-" + std::to_string(LowWord(day)));
+    }
+    return date;
+}
+
+// A record's time of day from its hour and minute; the seconds are not kept.
+double RecordTime(int32_t hour, int32_t minute)
+{
+    double time = 0;
+    if (!TryEncodeTime(hour, minute, 0, 0, time)) {
+        throw std::invalid_argument("The terminal delivered a record with a time that does not exist: " +
+                                    std::to_string(hour) + ":" + std::to_string(minute));
+    }
+    return time;
+}
+
+// Steps shared by the readers up to the start of fetching. The SDK object to fetch from, or
+// none when the read ends here with false.
+TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool (TerminalSdk::*readAll)(int32_t))
+{
+    TerminalSdk* sdk = SharedSdk();
+    if (sdk == nullptr)
+        return nullptr;
+    TEnrollOperation& op = device.EnrollOperation;
+    int32_t count = 0;
+    if (!sdk->GetDeviceStatus(device.FFingerPrintDevID, kStatusAttendanceRecords, count))
+        count = 0;
+    if (!device.DeviceSerial.empty())
+        device.AddLog(wording.serial + device.DeviceSerial, eltInfo);
+    op.OperTotalEnrolls = count;
+    ReportProgress(device, count, 0);
+    if (count < kFewestRecords) {
+        device.AddLog(count == 0 ? wording.noRecords : wording.fewerThan5, eltWarn);
+        return nullptr;
+    }
+    device.AddLog("Total records : " + std::to_string(count), eltInfo);
+    if (!(sdk->*readAll)(device.FFingerPrintDevID))
+        return nullptr;
+    device.AddLog(wording.start, eltNormal);
+    op.ReserveMovements(std::min(static_cast<std::size_t>(count), kMostReserved));
+    return sdk;
+}
+
+void FinishRead(TEnrollDevice& device, const ReaderWording& wording, const ReadProgress& read)
+{
+    device.AddLog(wording.done, eltOk);
+    TEnrollOperation& op = device.EnrollOperation;
+    op.OperFirstMoveDate = std::trunc(read.earliest);
+    op.OperFirstMoveTime = read.earliest - op.OperFirstMoveDate;
+    op.OperLastMoveDate = std::trunc(read.latest);
+    op.OperLastMoveTime = read.latest - op.OperLastMoveDate;
+}
+
+// Steps 3 to 6 of a record: count it, place it in time, add its movement, report progress.
+template <typename EmpIdOf>
+void TakeRecord(TEnrollDevice& device, ReadProgress& read, EmpIdOf empId, int32_t inOutMode, int32_t year,
+                int32_t month, int32_t day, int32_t hour, int32_t minute)
+{
+    ++read.done;
+    const double date = RecordDate(year, month, day);
+    const double time = RecordTime(hour, minute);
+    read.Note(date + time);
+    TEnrollOperation& op = device.EnrollOperation;
+    op.AddMovement(empId(), inOutMode, date, time);
+    ReportProgress(device, op.OperTotalEnrolls, read.done);
+}
+
+int32_t EnrollNumberOf(const std::string& text)
+{
+    int32_t number = 0;
+    if (!TryDecimal(text, number))
+        throw std::invalid_argument("The enrolment number \"" + text + "\" is not a number");
+    return number;
+}
+
+} // namespace
+
+void ReportProgress(TEnrollDevice& device, int32_t TotalParts, int32_t Partscomplete)
+{
+    if (device.FOnImportProgress)
+        device.FOnImportProgress(TotalParts, Partscomplete);
+}
+
+bool ReadFingerPrintLog(TEnrollDevice& device)
+{
+    TerminalSdk* sdk = StartRead(device, kFingerPrintWording, &TerminalSdk::ReadGeneralLogData);
+    if (sdk == nullptr)
+        return false;
+    ReadProgress read;
+    int32_t tMachine = 0, enroll = 0, eMachine = 0, verify = 0, inOut = 0;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    while (sdk->GetGeneralLogData(device.FFingerPrintDevID, tMachine, enroll, eMachine, verify, inOut, year, month, day,
+                                  hour, minute)) {
+        TakeRecord(
+            device, read, [&] { return enroll; }, inOut, year, month, day, hour, minute);
+    }
+    FinishRead(device, kFingerPrintWording, read);
+    return true;
+}
+
+bool ReadColoredLog(TEnrollDevice& device)
+{
+    TerminalSdk* sdk = StartRead(device, kColoredWording, &TerminalSdk::ReadGeneralLogData);
+    if (sdk == nullptr)
+        return false;
+    ReadProgress read;
+    std::string enroll;
+    int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0;
+    while (sdk->SSR_GetGeneralLogData(device.FFingerPrintDevID, enroll, verify, inOut, year, month, day, hour, minute,
+                                      second, workCode)) {
+        TakeRecord(
+            device, read, [&] { return DecimalOr(enroll, 0); }, inOut, year, month, day, hour, minute);
+    }
+    FinishRead(device, kColoredWording, read);
+    return true;
+}
+
+bool ReadZKVer3Log(TEnrollDevice& device)
+{
+    TerminalSdk* sdk = StartRead(device, kZKVer3Wording, &TerminalSdk::ReadAllSLogData);
+    if (sdk == nullptr)
+        return false;
+    ReadProgress read;
+    std::string enroll, temperature;
+    int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0,
+            mask = 0;
+    int fetchErrors = 0;
+    for (;;) {
+        // Each pass runs under a guard: an error is logged, and the next record is fetched.
+        bool fetched = false;
+        try {
+            fetched = sdk->SSR_GetGeneralLogDataWithMask(device.FFingerPrintDevID, enroll, verify, inOut, year, month,
+                                                         day, hour, minute, second, workCode, mask, temperature);
+            fetchErrors = 0;
+        } catch (const std::exception& e) {
+            device.AddLog(std::string("Error / ") + e.what(), eltError);
+            if (++fetchErrors == kFetchErrorsInARow) {
+                device.AddLog("Error / The terminal failed " + std::to_string(kFetchErrorsInARow) +
+                                  " times in a row to deliver a record; the log was not read to the end",
+                              eltError);
+                return false;
+            }
+            continue;
+        }
+        if (!fetched)
+            break;
+        try {
+            device.AddLog(enroll + " -> " + std::to_string(year) + " - " + std::to_string(month) + " - " +
+                              std::to_string(day),
+                          eltNormal);
+            TakeRecord(
+                device, read, [&] { return EnrollNumberOf(enroll); }, inOut, year, month, day, hour, minute);
+        } catch (const std::exception& e) {
+            device.AddLog(std::string("Error / ") + e.what(), eltError);
+        }
+    }
+    FinishRead(device, kZKVer3Wording, read);
+    return true;
+}
+
+void EmptyTerminalLog(TEnrollDevice& device)
+{
+    if (device.DeviceEmptySetting != 1)
+        return;
+    const char* line = nullptr;
+    switch (device.DeviceType) {
+    case edtFingerPrint:
+        line = "Time attendance has been emptied";
+        break;
+    case edtFingerPrintColored:
+        line = "Time_attendance_has_been_emptied";
+        break;
+    default: // a ZKVer3 terminal keeps its log
+        return;
+    }
+    TerminalSdk* sdk = SharedSdk();
+    if (sdk == nullptr)
+        return;
+    // Its result is not checked: the records are saved already, and a terminal that keeps them loses nothing.
+    sdk->ClearGLog(device.FFingerPrintDevID);
+    device.AddLog(line, eltOk);
+}
+
+} // namespace tarvik

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/EnrollDevice.h"
+
+// The readers of a terminal's attendance log, one per device kind that connects. Each runs on a
+// connected device, fills the device's operation with movements and its summary, and writes its
+// own log lines. They do not empty the terminal's log: that waits until the records are saved
+// (EmptyTerminalLog).
+namespace tarvik {
+
+// edtFingerPrint: integer enrolment numbers. A record whose date or time does not exist ends the
+// read with std::invalid_argument; the movements added before it stay.
+bool ReadFingerPrintLog(TEnrollDevice& device);
+// edtFingerPrintColored: enrolment numbers as text, 0 when not a number; dates as above.
+bool ReadColoredLog(TEnrollDevice& device);
+// edtZKVer3: each record's line is logged; a record that cannot be taken is logged as
+// "Error / " + why and skipped. False when the fetch itself keeps failing.
+bool ReadZKVer3Log(TEnrollDevice& device);
+
+// After the records just read are saved: empties the terminal's log when the device's kind and
+// DeviceEmptySetting (1) ask for it, with the kind's line. A ZKVer3 terminal is never emptied.
+void EmptyTerminalLog(TEnrollDevice& device);
+
+// Calls FOnImportProgress, when set, with the two numbers.
+void ReportProgress(TEnrollDevice& device, int32_t TotalParts, int32_t Partscomplete);
+
+} // namespace tarvik

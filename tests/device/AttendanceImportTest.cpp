@@ -1,0 +1,406 @@
+// Importing attendance logs from the simulated terminal over loopback.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "DeviceTestSupport.h"
+#include "core/DayTime.h"
+#include "device/AttendanceImport.h"
+
+namespace tarvik {
+
+// Movements compare by value here; found by argument lookup.
+bool operator==(const TEnrollMovement& a, const TEnrollMovement& b)
+{
+    return a.EmpId == b.EmpId && a.MoveType == b.MoveType && a.MoveDate == b.MoveDate && a.MoveTime == b.MoveTime;
+}
+
+std::ostream& operator<<(std::ostream& os, const TEnrollMovement& m)
+{
+    return os << "{" << m.EmpId << "," << m.MoveType << "," << m.MoveDate << "," << m.MoveTime << "}";
+}
+
+namespace testing {
+namespace {
+
+using protocol::AttendanceRecord;
+using protocol::RecordTime;
+using sim::TerminalSim;
+
+AttendanceRecord Punch(std::string userId, RecordTime time, uint8_t inOut = 1)
+{
+    AttendanceRecord r;
+    r.userId = std::move(userId);
+    r.inOutMode = inOut;
+    r.verifyMode = 1;
+    r.time = protocol::EncodeRecordTime(time);
+    return r;
+}
+
+TEnrollMovement MovementOf(int32_t empId, const AttendanceRecord& r)
+{
+    const RecordTime t = protocol::DecodeRecordTime(r.time);
+    return {empId, r.inOutMode, EncodeDate(t.year, t.month, t.day), EncodeTime(t.hour, t.minute, 0)};
+}
+
+class AttendanceImport : public SharedSdkTest {
+protected:
+    struct Run {
+        bool result = false;
+        std::vector<LoggedLine> lines;
+        std::vector<std::pair<int32_t, int32_t>> progress;
+        int saves = 0;
+        std::size_t recordsOnTerminalWhenSaved = 0;
+    };
+
+    // Imports with a save step that notes how many records the terminal held at that moment.
+    Run Import(TEnrollDevice& device, TerminalSim& sim, TSaveImportedOperation save = {})
+    {
+        Run run;
+        TLogStrings log;
+        if (!save) {
+            save = [&](TEnrollDevice&) {
+                ++run.saves;
+                run.recordsOnTerminalWhenSaved = sim.RecordCount();
+            };
+        }
+        run.result = ImportData(
+            device, &log, [&](int32_t total, int32_t done) { run.progress.emplace_back(total, done); },
+            [&](TEnrollDevice& sender) { EXPECT_EQ(&sender, &device); }, 42, save);
+        EXPECT_EQ(device.LogStrings, nullptr);
+        run.lines = LinesOf(log, device.DeviceId);
+        return run;
+    }
+
+    static std::vector<TEnrollMovement> Movements(const TEnrollDevice& device)
+    {
+        return device.EnrollOperation.Movements();
+    }
+};
+
+std::vector<LoggedLine> RecordLines(const std::vector<AttendanceRecord>& records)
+{
+    std::vector<LoggedLine> lines;
+    for (const auto& r : records) {
+        const RecordTime t = protocol::DecodeRecordTime(r.time);
+        lines.push_back({r.userId + " -> " + std::to_string(t.year) + " - " + std::to_string(t.month) + " - " +
+                             std::to_string(t.day),
+                         eltNormal});
+    }
+    return lines;
+}
+
+TEST_F(AttendanceImport, EachKindReadsSavesAndEmptiesWithItsOwnLines)
+{
+    const LoggedLine disconnect{"Disconnect_from : Gate A", eltNormal};
+    const LoggedLine standardConnect{" Connecting device : Gate A By network : 127.0.0.1", eltNormal};
+    const LoggedLine standardOk{" Connection successfully with : Gate A", eltOk};
+    for (auto type : {edtFingerPrint, edtFingerPrintColored, edtZKVer3}) {
+        TerminalSim sim(SimWith(5));
+        const auto records = sim.Records();
+        auto device = NetworkDevice(type, sim.Port());
+        device->DeviceEmptySetting = 1;
+        device->EnrollOperation.AddMovement(1, 1, 1, 0); // left from an earlier import
+
+        const Run run = Import(*device, sim);
+        EXPECT_TRUE(run.result);
+        std::vector<LoggedLine> expected;
+        switch (type) {
+        case edtFingerPrint:
+            expected = {standardConnect,
+                        standardOk,
+                        {"Device Serial_No : TRVKSIM0000001", eltInfo},
+                        {"Total records : 5", eltInfo},
+                        {"Lang Start importing process please wait", eltNormal},
+                        {"Import_done", eltOk},
+                        {"Time attendance has been emptied", eltOk},
+                        disconnect};
+            break;
+        case edtFingerPrintColored:
+            expected = {standardConnect,
+                        standardOk,
+                        {"Device Serial No : TRVKSIM0000001", eltInfo},
+                        {"Total records : 5", eltInfo},
+                        {"Start importing process please wait", eltNormal},
+                        {"Import done", eltOk},
+                        {"Time_attendance_has_been_emptied", eltOk},
+                        disconnect};
+            break;
+        default:
+            expected = {{"Connecting_device: Gate A By_network): 127.0.0.1", eltNormal},
+                        {"Connection_successfully_with: Gate A", eltOk},
+                        {"Device Serial_No : TRVKSIM0000001", eltInfo},
+                        {"Total records : 5", eltInfo},
+                        {"Lang Start importing process please wait", eltNormal}};
+            for (const auto& line : RecordLines(records))
+                expected.push_back(line);
+            expected.push_back({"Import_done", eltOk});
+            expected.push_back(disconnect); // a ZKVer3 terminal keeps its log
+            break;
+        }
+        EXPECT_EQ(run.lines, expected) << int(type);
+        EXPECT_EQ(run.progress,
+                  (std::vector<std::pair<int32_t, int32_t>>{{100, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}}));
+        EXPECT_EQ(run.saves, 1);
+        EXPECT_EQ(run.recordsOnTerminalWhenSaved, 5u); // saved before the terminal was emptied
+        EXPECT_EQ(sim.RecordCount(), type == edtZKVer3 ? 5u : 0u);
+
+        std::vector<TEnrollMovement> movements;
+        for (const auto& r : records)
+            movements.push_back(MovementOf(protocol::EnrollNumberAsInteger(r), r));
+        EXPECT_EQ(Movements(*device), movements);
+        const TEnrollOperation& op = device->EnrollOperation;
+        EXPECT_EQ(op.OperId, 42);
+        EXPECT_EQ(op.OperTotalEnrolls, 5);
+        EXPECT_EQ(op.OperFirstMoveDate, movements.front().MoveDate);
+        EXPECT_NEAR(op.OperFirstMoveTime, movements.front().MoveTime, 1e-9);
+        EXPECT_EQ(op.OperLastMoveDate, movements.back().MoveDate);
+        EXPECT_NEAR(op.OperLastMoveTime, movements.back().MoveTime, 1e-9);
+        EXPECT_NEAR(op.OperDate + op.OperTime, Now(), 1.0 / 24);
+    }
+}
+
+TEST_F(AttendanceImport, FewerThanFiveRecordsAreNeitherReadNorCleared)
+{
+    struct Case {
+        TEnrollDevType type;
+        std::size_t records;
+        std::string line;
+    };
+    const Case cases[] = {
+        {edtFingerPrint, 0, "There are no records process will be ignored"},
+        {edtFingerPrint, 4, "Records counts are less than 5 process will be ignored"},
+        {edtFingerPrintColored, 0, "There_are_no_records__process_will_be_ignored"},
+        {edtFingerPrintColored, 4, "Records_counts_are_less_than_5__process_will_be_ignored"},
+        {edtZKVer3, 0, "here_are_no_records__process_will_be_ignored"},
+        {edtZKVer3, 4, "Records_counts_are_less_than_5__process_will_be_ignored"},
+    };
+    for (const Case& c : cases) {
+        TerminalSim sim(SimWith(c.records));
+        calls_->clear();
+        auto device = NetworkDevice(c.type, sim.Port());
+        device->DeviceEmptySetting = 1;
+        const Run run = Import(*device, sim);
+        EXPECT_FALSE(run.result);
+        ASSERT_EQ(run.lines.size(), 5u); // connecting, connected, serial, this line, disconnect
+        EXPECT_EQ(run.lines[3], (LoggedLine{c.line, eltWarn}));
+        EXPECT_EQ(run.lines[4].text, "Disconnect_from : Gate A");
+        EXPECT_EQ(run.progress, (std::vector<std::pair<int32_t, int32_t>>{{100, 0}, {int32_t(c.records), 0}}));
+        EXPECT_EQ(run.saves, 0);
+        EXPECT_EQ(sim.RecordCount(), c.records);
+        for (const auto& call : *calls_)
+            EXPECT_TRUE(call.find("Read") == std::string::npos && call.find("Clear") == std::string::npos) << call;
+    }
+}
+
+TEST_F(AttendanceImport, EarliestAndLatestMomentsOfRecordsOutOfOrderAndSecondsDropped)
+{
+    for (auto type : {edtFingerPrint, edtFingerPrintColored, edtZKVer3}) {
+        TerminalSim sim(SimWith(0));
+        const std::vector<AttendanceRecord> punches = {
+            Punch("11", {2024, 3, 5, 8, 5, 59}), Punch("12", {2024, 3, 4, 17, 30, 1}),
+            Punch("13", {2024, 3, 6, 7, 0, 30}), Punch("14", {2024, 3, 4, 9, 15, 0}),
+            Punch("15", {2024, 3, 5, 23, 59, 59})};
+        for (const auto& p : punches)
+            ASSERT_TRUE(sim.Punch(p));
+        auto device = NetworkDevice(type, sim.Port());
+        ASSERT_TRUE(Import(*device, sim).result);
+        const TEnrollOperation& op = device->EnrollOperation;
+        EXPECT_EQ(op.OperFirstMoveDate, EncodeDate(2024, 3, 4));
+        EXPECT_NEAR(op.OperFirstMoveTime, EncodeTime(9, 15, 0), 1e-9);
+        EXPECT_EQ(op.OperLastMoveDate, EncodeDate(2024, 3, 6));
+        EXPECT_NEAR(op.OperLastMoveTime, EncodeTime(7, 0, 0), 1e-9);
+        EXPECT_EQ(op[0].MoveTime, EncodeTime(8, 5, 0)); // 08:05:59
+        EXPECT_EQ(op[4].MoveTime, EncodeTime(23, 59, 0));
+        EXPECT_EQ(op[2].EmpId, 13);
+    }
+}
+
+TEST_F(AttendanceImport, EnrolmentNumbersThatAreNotNumbers)
+{
+    const std::vector<AttendanceRecord> punches = {
+        Punch("21", {2024, 3, 5, 8, 0, 0}), Punch("A22", {2024, 3, 5, 8, 1, 0}), Punch("23", {2024, 3, 5, 8, 2, 0}),
+        Punch("24", {2024, 3, 5, 8, 3, 0}), Punch("25", {2024, 3, 5, 8, 4, 0})};
+    {
+        TerminalSim sim(SimWith(0));
+        for (const auto& p : punches)
+            sim.Punch(p);
+        auto device = NetworkDevice(edtFingerPrintColored, sim.Port());
+        ASSERT_TRUE(Import(*device, sim).result);
+        std::vector<int32_t> ids;
+        for (const auto& m : Movements(*device))
+            ids.push_back(m.EmpId);
+        EXPECT_EQ(ids, (std::vector<int32_t>{21, 0, 23, 24, 25}));
+    }
+    {
+        TerminalSim sim(SimWith(0));
+        for (const auto& p : punches)
+            sim.Punch(p);
+        auto device = NetworkDevice(edtZKVer3, sim.Port());
+        const Run run = Import(*device, sim);
+        ASSERT_TRUE(run.result);
+        std::vector<int32_t> ids;
+        for (const auto& m : Movements(*device))
+            ids.push_back(m.EmpId);
+        EXPECT_EQ(ids, (std::vector<int32_t>{21, 23, 24, 25}));
+        ASSERT_GT(run.lines.size(), 7u);
+        EXPECT_EQ(run.lines[6].text, "A22 -> 2024 - 3 - 5");
+        EXPECT_EQ(run.lines[7], (LoggedLine{"Error / The enrolment number \"A22\" is not a number", eltError}));
+        EXPECT_EQ(run.progress.back(), (std::pair<int32_t, int32_t>{5, 5}));
+    }
+}
+
+TEST_F(AttendanceImport, DateThatDoesNotExist)
+{
+    const std::vector<AttendanceRecord> punches = {
+        Punch("31", {2024, 2, 28, 8, 0, 0}), Punch("32", {2024, 2, 29, 8, 0, 0}), Punch("33", {2024, 2, 31, 8, 0, 0}),
+        Punch("34", {2024, 3, 1, 8, 0, 0}), Punch("35", {2024, 3, 2, 8, 0, 0})};
+    // The standard and colour readers stop with an error for the caller; the connection is
+    // closed, the list detached, the movements read so far kept, the terminal not emptied.
+    for (auto type : {edtFingerPrint, edtFingerPrintColored}) {
+        TerminalSim sim(SimWith(0));
+        for (const auto& p : punches)
+            sim.Punch(p);
+        auto device = NetworkDevice(type, sim.Port());
+        device->DeviceEmptySetting = 1;
+        TLogStrings log;
+        bool saved = false;
+        EXPECT_THROW(ImportData(*device, &log, {}, {}, 1, [&](TEnrollDevice&) { saved = true; }),
+                     std::invalid_argument);
+        EXPECT_EQ(device->LogStrings, nullptr);
+        EXPECT_EQ(log.Last().Text, "Disconnect_from : Gate A");
+        EXPECT_EQ(calls_->back(), "Disconnect()");
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(Movements(*device).size(), 2u);
+        EXPECT_EQ(sim.RecordCount(), 5u);
+    }
+    // The ZKVer3 reader logs the record and goes on.
+    TerminalSim sim(SimWith(0));
+    for (const auto& p : punches)
+        sim.Punch(p);
+    auto device = NetworkDevice(edtZKVer3, sim.Port());
+    const Run run = Import(*device, sim);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(Movements(*device).size(), 4u);
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                        LoggedLine{"Error / The terminal delivered a record with a date that does not exist: 2024-2-31",
+                                   eltError}),
+              run.lines.end());
+}
+
+TEST_F(AttendanceImport, FailingSaveLeavesTheRecordsOnTheTerminal)
+{
+    TerminalSim sim(SimWith(8));
+    auto device = NetworkDevice(edtFingerPrint, sim.Port());
+    device->DeviceEmptySetting = 1;
+    const Run run =
+        Import(*device, sim, [](TEnrollDevice&) { throw std::runtime_error("No space left on device: /data/1.edf"); });
+    EXPECT_FALSE(run.result);
+    ASSERT_GE(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines[run.lines.size() - 3], (LoggedLine{"Import_done", eltOk}));
+    EXPECT_EQ(
+        run.lines[run.lines.size() - 2],
+        (LoggedLine{"The records could not be saved; the terminal keeps them: No space left on device: /data/1.edf",
+                    eltError}));
+    EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
+    EXPECT_EQ(sim.RecordCount(), 8u);
+    EXPECT_FALSE(sim.Disabled()); // back to work after the disconnect
+}
+
+TEST_F(AttendanceImport, EachImportStartsFromAnEmptyMovementList)
+{
+    TerminalSim sim(SimWith(6));
+    auto device = NetworkDevice(edtFingerPrintColored, sim.Port());
+    ASSERT_TRUE(Import(*device, sim).result);
+    ASSERT_TRUE(Import(*device, sim).result); // not emptied: the same six again
+    EXPECT_EQ(Movements(*device).size(), 6u);
+}
+
+TEST_F(AttendanceImport, DevicesThatCannotConnect)
+{
+    SetSharedSdkFactory({});
+    UseTimeouts(ShortTimeouts());
+    auto handPunch = NetworkDevice(edtHandPunch, 4370);
+    TerminalSim sim(SimWith(5));
+    handPunch->EnrollOperation.OperId = 3;
+    int finished = 0;
+    handPunch->SetOnImportFinish([&](TEnrollDevice&, bool success) {
+        EXPECT_FALSE(success);
+        ++finished;
+    });
+    const Run run = Import(*handPunch, sim);
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_EQ(handPunch->EnrollOperation.OperId, 3);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(calls_->empty());
+
+    uint16_t closedPort = 0;
+    {
+        TerminalSim gone(SimWith(0));
+        closedPort = gone.Port();
+    }
+    auto unreachable = NetworkDevice(edtZKVer3, closedPort);
+    const Run failed = Import(*unreachable, sim);
+    EXPECT_FALSE(failed.result);
+    EXPECT_EQ(failed.lines, (std::vector<LoggedLine>{{"Connecting_device: Gate A By_network): 127.0.0.1", eltNormal},
+                                                     {"Error_connection_with_device: Gate A", eltError}}));
+    EXPECT_EQ(unreachable->EnrollOperation.OperId, 42);
+    EXPECT_EQ(failed.progress, (std::vector<std::pair<int32_t, int32_t>>{{100, 0}}));
+}
+
+// An SDK whose ZKVer3 fetch fails with an error every time.
+class FailingFetchSdk final : public RecordingSdk {
+public:
+    using RecordingSdk::RecordingSdk;
+    bool SSR_GetGeneralLogDataWithMask(int32_t, std::string&, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&,
+                                       int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, std::string&) override
+    {
+        throw std::runtime_error("lost");
+    }
+};
+
+TEST_F(AttendanceImport, ZKVer3FetchThatAlwaysFailsEndsAfterABound)
+{
+    SetSharedSdkFactory(
+        [calls = calls_] { return std::make_unique<FailingFetchSdk>(CreateNetworkSdk(GenerousTimeouts()), calls); });
+    TerminalSim sim(SimWith(5));
+    auto device = NetworkDevice(edtZKVer3, sim.Port());
+    const Run run = Import(*device, sim);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.saves, 0);
+    const auto errors = std::count(run.lines.begin(), run.lines.end(), LoggedLine{"Error / lost", eltError});
+    EXPECT_EQ(errors, 10);
+    EXPECT_EQ(run.lines[run.lines.size() - 2].type, eltError);
+    EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
+}
+
+TEST_F(AttendanceImport, CallbacksThatAreNotGivenKeepTheStoredOnes)
+{
+    TerminalSim sim(SimWith(5));
+    auto device = NetworkDevice(edtFingerPrint, sim.Port());
+    int progress = 0, refreshed = 0;
+    device->FOnImportProgress = [&](int32_t, int32_t) { ++progress; };
+    device->FOnRefreshLog = [&](TEnrollDevice&) { ++refreshed; };
+    TLogStrings log;
+    EXPECT_TRUE(ImportData(*device, &log, {}, {}, 1, [](TEnrollDevice&) {}));
+    EXPECT_EQ(progress, 6); // (5, 0) and one per record; no (100, 0) without a new callback
+    EXPECT_EQ(refreshed, static_cast<int>(log.Count()));
+}
+
+TEST_F(AttendanceImport, WithoutASaveStepTheTerminalKeepsItsLog)
+{
+    TerminalSim sim(SimWith(5));
+    auto device = NetworkDevice(edtFingerPrint, sim.Port());
+    device->DeviceEmptySetting = 1;
+    TLogStrings log;
+    EXPECT_TRUE(ImportData(*device, &log, {}, {}, 1, {}));
+    EXPECT_EQ(Movements(*device).size(), 5u);
+    EXPECT_EQ(sim.RecordCount(), 5u);
+    EXPECT_EQ(log.Last().Text, "Disconnect_from : Gate A");
+    EXPECT_EQ(log[log.Count() - 2].Text, "Import_done");
+}
+
+} // namespace
+} // namespace testing
+} // namespace tarvik

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/AboutBox.h"
 #include "ui/MessageDialog.h"
 #include "ui/ProgramStyle.h"
 
@@ -41,6 +42,7 @@ const TShot kShots[] = {
              text += QStringLiteral("الجهاز (Main Gate 192.168.1.201) غير متصل بالشبكة ");
          return Dialog(dkWarning, text);
      }},
+    {"about", [] { return new TfrmAbout; }},
 };
 
 // Shows the window, lets it lay out and paint, and saves what it shows.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// A file written in full before it takes its name: the bytes go to a temporary file in the
+// target's folder, are flushed to disk, and the temporary file is then renamed. Until then any
+// file of that name stays as it was; a writer destroyed without committing removes its temporary
+// file. Every failure throws EFileError naming the target.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter(std::string targetPath, mode_t permissions);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(std::string_view bytes);
+    // Puts the file in place of the target, replacing any file of that name.
+    void Commit();
+    // Puts the file under `path` (in the target's folder) only if no file has that name; false
+    // when the name is taken, and the writer can try another.
+    bool CommitIfNew(const std::string& path);
+
+private:
+    void Finish();
+    [[noreturn]] void Fail(const std::string& fileName, int error);
+
+    std::string FTarget;
+    std::string FTempPath;
+    int FFd = -1;
+    bool FFinished = false;
+};
+
+} // namespace tarvik

@@ -1,0 +1,282 @@
+#include "env/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "env/AtomicFile.h"
+#include "env/FileError.h"
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The private-profile buffer holds 2,048 characters with the terminating zero.
+constexpr std::size_t kMaxValueChars = 2047;
+constexpr mode_t kIniFileMode = 0644;
+// A writer that holds the lock longer than this has hung; the write then fails.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+std::string_view Trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The name of a section header line ("[Public]"), if the line is one.
+std::optional<std::string_view> SectionName(std::string_view line)
+{
+    line = Trim(line);
+    if (line.size() < 2 || line.front() != '[')
+        return std::nullopt;
+    const auto close = line.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return Trim(line.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view line)
+{
+    const auto trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';')
+        return std::nullopt;
+    const auto equals = trimmed.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    return KeyLine{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
+}
+
+// A value is one line: line breaks inside it would start new keys.
+std::string OneLine(std::string_view value)
+{
+    std::string line(value);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return line;
+}
+
+// Cuts a UTF-8 text after `limit` UTF-16 code units, never inside a character.
+std::string CutToUtf16Units(const std::string& text, std::size_t limit)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t width = length == 4 ? 2 : 1;
+        if (units + width > limit)
+            return text.substr(0, i);
+        units += width;
+        i += length;
+    }
+    return text;
+}
+
+// An advisory lock on "<file>.lock", shared by every process that writes the file.
+class FileLock {
+public:
+    explicit FileLock(const std::string& fileName)
+    {
+        const std::string lockName = fileName + ".lock";
+        FFd = ::open(lockName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kIniFileMode);
+        if (FFd < 0)
+            throw EIniFileException(fileName);
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                ::close(FFd);
+                throw EIniFileException(fileName);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~FileLock() { ::close(FFd); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int FFd = -1;
+};
+
+} // namespace
+
+IniDocument::IniDocument(std::string_view text)
+{
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        FHasBom = true;
+        text.remove_prefix(kUtf8Bom.size());
+    }
+    if (const auto lf = text.find('\n'); lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r')
+        FEol = "\r\n";
+    while (!text.empty()) {
+        const auto lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        FLines.emplace_back(line);
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    }
+}
+
+std::optional<std::size_t> IniDocument::FindSection(std::string_view section) const
+{
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        const auto name = SectionName(FLines[i]);
+        if (name && EqualNoCase(*name, section))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniDocument::FindKey(std::size_t header, std::string_view key) const
+{
+    for (std::size_t i = header + 1; i < FLines.size() && !SectionName(FLines[i]); ++i) {
+        const auto line = ParseKeyLine(FLines[i]);
+        if (line && EqualNoCase(line->key, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const
+{
+    const auto header = FindSection(section);
+    if (!header)
+        return std::nullopt;
+    const auto index = FindKey(*header, key);
+    if (!index)
+        return std::nullopt;
+    std::string_view value = ParseKeyLine(FLines[*index])->value;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value)
+{
+    const auto header = FindSection(section);
+    if (!header) {
+        if (!FLines.empty() && !Trim(FLines.back()).empty())
+            FLines.emplace_back();
+        FLines.push_back("[" + std::string(section) + "]");
+        FLines.push_back(std::string(key) + "=" + OneLine(value));
+        return;
+    }
+    if (const auto index = FindKey(*header, key)) {
+        FLines[*index] = std::string(ParseKeyLine(FLines[*index])->key) + "=" + OneLine(value);
+        return;
+    }
+    // After the section's last line that is not blank.
+    std::size_t end = *header + 1;
+    while (end < FLines.size() && !SectionName(FLines[end]))
+        ++end;
+    while (end > *header + 1 && Trim(FLines[end - 1]).empty())
+        --end;
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(end), std::string(key) + "=" + OneLine(value));
+}
+
+std::string IniDocument::Text() const
+{
+    std::string text = FHasBom ? std::string(kUtf8Bom) : std::string();
+    for (const auto& line : FLines)
+        text.append(line).append(FEol);
+    return text;
+}
+
+std::string IniString(const std::optional<std::string>& value, const std::string& fallback)
+{
+    return value ? CutToUtf16Units(*value, kMaxValueChars) : fallback;
+}
+
+int32_t IniInteger(const std::optional<std::string>& value, int32_t fallback)
+{
+    if (!value)
+        return fallback;
+    std::string_view text = *value;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex)
+        text.remove_prefix(2);
+    if (text.empty())
+        return fallback;
+    const int64_t limit = hex ? 0xFFFFFFFFLL : (negative ? 0x80000000LL : 0x7FFFFFFFLL);
+    int64_t number = 0;
+    for (const char c : text) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return fallback;
+        number = number * (hex ? 16 : 10) + digit;
+        if (number > limit)
+            return fallback;
+    }
+    // Hexadecimal texts are the 32 bits of the number ("0xFFFFFFFF" is -1).
+    const auto bits = static_cast<uint32_t>(negative ? -number : number);
+    return static_cast<int32_t>(bits);
+}
+
+bool IniBool(const std::optional<std::string>& value, bool fallback)
+{
+    return IniInteger(value, fallback ? 1 : 0) != 0;
+}
+
+IniDocument ReadIniFile(const std::string& fileName)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        return {};
+    std::ostringstream text;
+    text << file.rdbuf();
+    return IniDocument(text.str());
+}
+
+void UpdateIniFile(const std::string& fileName, const std::function<void(IniDocument&)>& change)
+{
+    FileLock lock(fileName);
+    IniDocument document = ReadIniFile(fileName);
+    change(document);
+    try {
+        AtomicFileWriter writer(fileName, kIniFileMode);
+        writer.Write(document.Text());
+        writer.Commit();
+    } catch (const EFileError&) {
+        throw EIniFileException(fileName);
+    }
+}
+
+} // namespace tarvik

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The program folder shared by every user and by the background service, and the names of the
+// files in it. Folder paths end with a "/".
+namespace tarvik {
+
+inline constexpr const char* kProgramFolderName = "{C57FE420-6939-4E16-A1BD-CAA50C9F1884}";
+inline constexpr const char* kServiceExeName = "TarvikService.exe";
+inline constexpr const char* kDevicesFileName = "Devices.dev";
+inline constexpr const char* kSettingsFileName = "Tarvik.ini";
+// The folder inside the program folder that receives operation files until the administrator
+// chooses another.
+inline constexpr const char* kImportedFolderName = "Imported";
+
+// The shell folder identifier of the common application data folder.
+inline constexpr int CSIDL_COMMON_APPDATA = 0x23;
+
+// The two lines shown when the program folder cannot be made.
+inline constexpr const char* kProgramFolderFailureLine1 = "لا يمكن إنشاء مجلد البرنامج";
+inline constexpr const char* kProgramFolderFailureLine2 = "الرجاء تشغيل البرنامج كمستخدم مسؤول";
+
+// The path of a shell folder, without a trailing "/"; empty text for a folder this platform does
+// not have. The common application data folder is $TARVIK_COMMON_APPDATA when that is set and not
+// empty, else /var/lib.
+std::string GetShellFolderPath(int csidl);
+std::string GetCommonAppDataFolder();
+
+// Creates one directory (the parent must exist) readable by everyone and writable by its owner
+// alone (0755); true when it was created.
+bool CreateDirectoryForEveryone(const std::string& path);
+
+// The folder `name` inside the common application data folder, created when missing, ending in
+// "/". Without a common folder: the running program's folder when `fallback` is set, else empty.
+std::string GetAppDataSubFolder(const std::string& name, bool fallback);
+
+// The program folder, ending in "/", with its "Imported" folder. When it cannot be made and
+// `report` is set, the failure message goes to the reporter and the result is empty text; without
+// `report` the path is returned whether it exists or not.
+std::string GetProgramFolder(bool report);
+
+// The program folder's path as it would be, without creating anything.
+std::string ProgramFolderPath();
+
+// The program folder followed by a file name; the bare file name when the folder cannot be made.
+std::string GetServiceExePath();
+std::string GetDevicesFilePath();
+std::string GetSettingsFilePath();
+
+// Where GetProgramFolder's failure message goes: the window program shows it in its plain message
+// box; the default writes it to standard error. An empty handler restores the default.
+using ProgramFolderReporter = std::function<void(const std::string& message)>;
+void SetProgramFolderReporter(ProgramFolderReporter reporter);
+
+} // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "sdk/AttendanceLog.h"
 #include "sdk/ByteOrder.h"
@@ -22,7 +23,7 @@ constexpr uint64_t kMaxDatasetSize = uint64_t{1} << 30;
 
 class NetworkSdk final : public TerminalSdk {
 public:
-    explicit NetworkSdk(const SdkTimeouts& timeouts) : timeouts_(timeouts) {}
+    NetworkSdk(const SdkTimeouts& timeouts, TransportOpener open) : timeouts_(timeouts), open_(std::move(open)) {}
     ~NetworkSdk() override { Disconnect(); }
 
     void SetCommPassword(int32_t CommKey) override { commKey_ = static_cast<uint32_t>(CommKey); }
@@ -32,7 +33,7 @@ public:
         Disconnect();
         if (Port <= 0 || Port > 65535)
             return false;
-        auto client = std::make_unique<TerminalClient>(timeouts_);
+        auto client = std::make_unique<TerminalClient>(timeouts_, open_);
         if (!client->Connect(IPAdd, static_cast<uint16_t>(Port), commKey_))
             return false;
         client_ = std::move(client);
@@ -226,6 +227,7 @@ private:
     }
 
     SdkTimeouts timeouts_;
+    TransportOpener open_;
     uint32_t commKey_ = 0;
     std::unique_ptr<TerminalClient> client_;
     bool disabled_ = false;
@@ -242,7 +244,12 @@ std::unique_ptr<TerminalSdk> CreateNetworkSdk()
 
 std::unique_ptr<TerminalSdk> CreateNetworkSdk(const SdkTimeouts& timeouts)
 {
-    return std::make_unique<NetworkSdk>(timeouts);
+    return CreateNetworkSdk(timeouts, OpenNetworkTransport);
+}
+
+std::unique_ptr<TerminalSdk> CreateNetworkSdk(const SdkTimeouts& timeouts, TransportOpener open)
+{
+    return std::make_unique<NetworkSdk>(timeouts, std::move(open));
 }
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #include "sdk/TerminalClient.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sdk/ByteOrder.h"
 #include "sdk/CommKey.h"
@@ -12,9 +13,20 @@ namespace tarvik::protocol {
 namespace {
 // No answer of the protocol is longer than a header and one chunk.
 constexpr uint32_t kMaxAnswerLength = kHeaderSize + kMaxTcpChunk;
+// Enough for a million 40-byte records in one allocation.
+constexpr uint32_t kReserveUpFront = 48u << 20;
 } // namespace
 
-TerminalClient::TerminalClient(SdkTimeouts timeouts) : timeouts_(timeouts) {}
+std::unique_ptr<Transport> OpenNetworkTransport(const std::string& host, uint16_t port, Clock::duration connectTimeout)
+{
+    if (auto tcp = OpenTcpTransport(host, port, Clock::now() + connectTimeout))
+        return tcp;
+    return OpenUdpTransport(host, port, Clock::now() + connectTimeout);
+}
+
+TerminalClient::TerminalClient(SdkTimeouts timeouts, TransportOpener open) : timeouts_(timeouts), open_(std::move(open))
+{
+}
 
 Deadline TerminalClient::AnswerDeadline() const
 {
@@ -24,13 +36,8 @@ Deadline TerminalClient::AnswerDeadline() const
 bool TerminalClient::Connect(const std::string& host, uint16_t port, uint32_t commKey)
 {
     Drop();
-    Deadline deadline = Clock::now() + timeouts_.connect;
-    transport_ = OpenTcpTransport(host, port, deadline);
-    if (!transport_) {
-        deadline = Clock::now() + timeouts_.connect;
-        transport_ = OpenUdpTransport(host, port, deadline);
-    }
-    if (transport_ && OpenSession(commKey, deadline))
+    transport_ = open_(host, port, timeouts_.connect);
+    if (transport_ && OpenSession(commKey, Clock::now() + timeouts_.connect))
         return true;
     Drop();
     return false;
@@ -127,7 +134,9 @@ std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t dataset
             Request(kFreeData, {}, within());
             return std::nullopt;
         }
-        dataset.reserve(size);
+        // Room grows with what actually arrives beyond a first share, so an announcement alone
+        // never takes much memory.
+        dataset.reserve(std::min(size, kReserveUpFront));
         for (uint32_t offset = 0; offset < size;) {
             const uint32_t length = std::min(size - offset, transport_->MaxChunk());
             if (!ReadChunk(offset, length, transferEnd, dataset)) {

@@ -23,9 +23,8 @@ struct Answer {
 // the connection in doubt closes it, so IsConnected() says whether more requests make sense.
 class TerminalClient {
 public:
-    explicit TerminalClient(SdkTimeouts timeouts);
+    explicit TerminalClient(SdkTimeouts timeouts, TransportOpener open = OpenNetworkTransport);
 
-    // TCP first, UDP on the same port when the terminal does not accept TCP.
     bool Connect(const std::string& host, uint16_t port, uint32_t commKey);
     bool IsConnected() const { return transport_ != nullptr; }
 
@@ -51,6 +50,7 @@ private:
     void Drop();
 
     SdkTimeouts timeouts_;
+    TransportOpener open_;
     std::unique_ptr<Transport> transport_;
     uint16_t session_ = 0;
     uint16_t nextReplyNumber_ = 0;

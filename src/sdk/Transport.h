@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,5 +32,13 @@ public:
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, uint16_t port, Deadline deadline);
 // UDP needs no handshake: nullptr only when the address cannot be resolved in time.
 std::unique_ptr<Transport> OpenUdpTransport(const std::string& host, uint16_t port, Deadline deadline);
+
+// Opens a connection to a terminal, each attempt within `connectTimeout`; nullptr when none
+// can be made. Tests and fuzzing give scripted transports through it.
+using TransportOpener =
+    std::function<std::unique_ptr<Transport>(const std::string& host, uint16_t port, Clock::duration connectTimeout)>;
+
+// TCP first, UDP on the same port when the terminal does not accept TCP.
+std::unique_ptr<Transport> OpenNetworkTransport(const std::string& host, uint16_t port, Clock::duration connectTimeout);
 
 } // namespace tarvik::protocol

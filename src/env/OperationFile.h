@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/EnrollDevice.h"
+
+namespace tarvik {
+
+// Operation files are for a payroll system to pick up, which may run as another user.
+inline constexpr mode_t kOperationFileMode = 0644;
+
+// With `Stamp` set, gives the device's operation the next operation number (written to the
+// settings file at once, see TakeNextOperationId) and a new GUID (empty text when none could be
+// made); without it, does nothing. Throws EIniFileException when the number cannot be written.
+void StampOperation(TEnrollDevice& Device, bool Stamp);
+
+// The name of an operation file: the folder (one "/" after it), "D", the device number, "_", the
+// local date and time as yyyy-mm-dd_hh-nn, then "_<copy>" from the second copy on, and ".edf".
+std::string OperationFileName(const std::string& folder, int32_t deviceId, double dateTime, int copy = 1);
+
+// Writes the device's operation document as a packed file into ImportedDataDir, named for the
+// device and the current local time; when that name is taken, the next free "_2", "_3", ...
+// (no operation file ever replaces another). `fileName` receives the name written. True; throws
+// EFileError, naming the file and the reason, when the file cannot be written.
+bool SaveOperationFile(TEnrollDevice& device, std::string& fileName);
+
+} // namespace tarvik

@@ -1,0 +1,295 @@
+#include "env/PackedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "env/AtomicFile.h"
+#include "env/CodePage.h"
+#include "env/QuorinCipher.h"
+#include "env/Settings.h"
+#include "env/TextLines.h"
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view kMagic{"H\0C\0"
+                                  "7\0",
+                                  6};
+constexpr int kWindowBits = 15;
+constexpr int kMemoryLevel = 8;
+
+void AppendInt32(std::string& out, int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((bits >> shift) & 0xFF);
+}
+
+std::string Utf16LeBytes(std::u16string_view units)
+{
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (const char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// Reads the header fields in order, never past the end.
+class HeaderReader {
+public:
+    explicit HeaderReader(std::string_view bytes) : FBytes(bytes) {}
+
+    bool Take(std::size_t size, std::string_view& field)
+    {
+        if (FBytes.size() - FPos < size)
+            return false;
+        field = FBytes.substr(FPos, size);
+        FPos += size;
+        return true;
+    }
+    bool TakeInt32(int32_t& value)
+    {
+        std::string_view field;
+        if (!Take(4, field))
+            return false;
+        uint32_t bits = 0;
+        for (int i = 3; i >= 0; --i)
+            bits = (bits << 8) | static_cast<unsigned char>(field[static_cast<std::size_t>(i)]);
+        value = static_cast<int32_t>(bits);
+        return true;
+    }
+    std::string_view Rest() const { return FBytes.substr(FPos); }
+
+private:
+    std::string_view FBytes;
+    std::size_t FPos = 0;
+};
+
+// Deciphers and inflates the payload, handing the output to `sink` piece by piece. Empty text
+// when the payload is exactly one whole zlib stream of at most `bound` bytes.
+template <typename Sink>
+std::string Inflate(std::string_view payload, std::string_view key, std::size_t bound, Sink sink)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, kWindowBits) != Z_OK)
+        throw std::bad_alloc();
+    std::array<char, 16384> in{};
+    std::array<char, 65536> out{};
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+    std::string error;
+    while (true) {
+        if (stream.avail_in == 0 && consumed < payload.size()) {
+            const std::size_t size = std::min(in.size(), payload.size() - consumed);
+            std::memcpy(in.data(), payload.data() + consumed, size);
+            TQuorinCipher::DecodeBytes(key, in.data(), size, consumed);
+            consumed += size;
+            stream.next_in = reinterpret_cast<Bytef*>(in.data());
+            stream.avail_in = static_cast<uInt>(size);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0 && consumed == payload.size()) {
+            error = "the payload ends before its zlib stream does";
+            break;
+        }
+        if (status != Z_OK && status != Z_STREAM_END) {
+            error = "the payload does not decompress (" + std::string(stream.msg ? stream.msg : zError(status)) + ")";
+            break;
+        }
+        const std::size_t size = out.size() - stream.avail_out;
+        produced += size;
+        if (produced > bound) {
+            error = "the payload decompresses to more than " + std::to_string(bound) + " bytes";
+            break;
+        }
+        sink(out.data(), size);
+        if (status == Z_STREAM_END)
+            break;
+    }
+    if (error.empty() && (stream.avail_in != 0 || consumed != payload.size()))
+        error = "bytes follow the payload's zlib stream";
+    inflateEnd(&stream);
+    return error;
+}
+
+std::string ReadWholeFile(const std::string& fileName, std::string& bytes)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    std::string error;
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+    } else {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                error = got < 0 ? std::strerror(errno) : "the file shrank while it was read";
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
+void WriteAtomically(const std::string& fileName, const std::string& bytes, mode_t permissions)
+{
+    AtomicFileWriter writer(fileName, permissions);
+    writer.Write(bytes);
+    writer.Commit();
+}
+
+} // namespace
+
+std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t number, std::string_view key)
+{
+    const std::u16string tagUnits = Utf8ToUtf16(tag);
+    std::string file(kMagic);
+    AppendInt32(file, static_cast<int32_t>(tagUnits.size()));
+    file += Utf16LeBytes(tagUnits);
+    AppendInt32(file, number);
+    const std::size_t header = file.size();
+
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    file.resize(header + deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.next_out = reinterpret_cast<Bytef*>(file.data() + header);
+    // zlib counts in 32 bits: feed and drain it in pieces it can count.
+    std::size_t inLeft = data.size();
+    std::size_t outLeft = file.size() - header;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        stream.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT_MAX));
+        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(outLeft, UINT_MAX));
+        const uInt givenIn = stream.avail_in;
+        const uInt givenOut = stream.avail_out;
+        status = deflate(&stream, givenIn == inLeft ? Z_FINISH : Z_NO_FLUSH);
+        inLeft -= givenIn - stream.avail_in;
+        outLeft -= givenOut - stream.avail_out;
+        if (status == Z_STREAM_ERROR || (status == Z_BUF_ERROR && outLeft == 0)) {
+            deflateEnd(&stream);
+            throw std::bad_alloc();
+        }
+    }
+    deflateEnd(&stream);
+    file.resize(file.size() - outLeft);
+    TQuorinCipher::EncodeBytes(key, file.data() + header, file.size() - header);
+    return file;
+}
+
+std::string ParsePackedFile(std::string_view file, std::optional<std::string_view> tag, int32_t lowest,
+                            std::string_view key, std::size_t bound, PackedContents& contents)
+{
+    HeaderReader reader(file);
+    std::string_view magic;
+    if (!reader.Take(kMagic.size(), magic))
+        return "the file is too short for a packed file";
+    if (magic != kMagic)
+        return "not a packed file (no \"HC7\" mark)";
+    int32_t tagLength = 0;
+    std::string_view storedTag;
+    int32_t number = 0;
+    if (!reader.TakeInt32(tagLength))
+        return "the file ends inside its header";
+    if (tagLength < 0 || !reader.Take(2 * static_cast<std::size_t>(tagLength), storedTag))
+        return "the tag length " + std::to_string(tagLength) + " does not fit in the file";
+    if (!reader.TakeInt32(number))
+        return "the file ends inside its header";
+    std::u16string tagUnits(storedTag.size() / 2, u'\0');
+    for (std::size_t i = 0; i < tagUnits.size(); ++i)
+        tagUnits[i] = static_cast<char16_t>(static_cast<unsigned char>(storedTag[2 * i]) |
+                                            static_cast<unsigned char>(storedTag[2 * i + 1]) << 8);
+    const std::string tagText = Utf16ToUtf8(tagUnits);
+    if (tag && storedTag != Utf16LeBytes(Utf8ToUtf16(*tag)))
+        return "the tag is \"" + tagText + "\", not \"" + std::string(*tag) + "\"";
+    if (number <= lowest)
+        return "the format number " + std::to_string(number) + " is not above " + std::to_string(lowest);
+
+    const std::string_view payload = reader.Rest();
+    // Once to learn the size without keeping anything, then again into a buffer of that size.
+    std::size_t size = 0;
+    if (std::string error = Inflate(payload, key, bound, [&](const char*, std::size_t n) { size += n; });
+        !error.empty()) {
+        return error;
+    }
+    std::string data;
+    data.reserve(size);
+    Inflate(payload, key, bound, [&](const char* piece, std::size_t n) { data.append(piece, n); });
+    contents.Tag = tagText;
+    contents.FormatNumber = number;
+    contents.PayloadBytes = payload.size();
+    contents.Data = std::move(data);
+    return {};
+}
+
+std::string ReadPackedFile(const std::string& fileName, std::optional<std::string_view> tag, int32_t lowest,
+                           PackedContents& contents)
+{
+    std::string bytes;
+    if (std::string error = ReadWholeFile(fileName, bytes); !error.empty())
+        return error;
+    return ParsePackedFile(bytes, tag, lowest, PackKey, kMaxPackedTextBytes, contents);
+}
+
+void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
+                     int32_t number, mode_t permissions)
+{
+    WriteAtomically(fileName, BuildPackedFile(EncodeText(JoinLines(list)), tag, number, PackKey), permissions);
+}
+
+bool WritePackedText(const std::string& fileName, const std::string& text, mode_t permissions)
+{
+    WriteAtomically(fileName, PackText(text), permissions);
+    return true;
+}
+
+std::string PackText(const std::string& text)
+{
+    return BuildPackedFile(EncodeText(WithCrLfLines(text)), kPackedTag, kPackedFormat, PackKey);
+}
+
+bool ReadPackedList(std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
+                    int32_t& number, int32_t lowest)
+{
+    list.clear();
+    PackedContents contents;
+    if (!ReadPackedFile(fileName, tag, lowest, contents).empty())
+        return false;
+    number = contents.FormatNumber;
+    list = SplitLines(DecodeText(contents.Data));
+    return true;
+}
+
+bool ReadPackedText(const std::string& fileName, std::string& text)
+{
+    PackedContents contents;
+    if (!ReadPackedFile(fileName, kPackedTag, 0, contents).empty())
+        return false;
+    text = WithCrLfLines(DecodeText(contents.Data));
+    return true;
+}
+
+} // namespace tarvik

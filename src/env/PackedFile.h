@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Packed data files: a header that names the format and the application, then the text (lines
+// ending in CR LF, in the code page) compressed as one zlib stream and enciphered with
+// TQuorinCipher under the key setting PackKey. Layout, integers 32-bit little-endian:
+//   "HC7" as UTF-16LE | tag length in UTF-16 units | tag in UTF-16LE | format number | payload
+namespace tarvik {
+
+inline constexpr const char* kPackedTag = "Tarvik";
+inline constexpr int32_t kPackedFormat = 1;
+// Packed files are readable by their owner alone unless the caller says otherwise: the device
+// list holds the terminals' communication passwords.
+inline constexpr mode_t kPrivateFileMode = 0600;
+// Nothing this system writes comes near it: a payload that grows past it is refused.
+inline constexpr std::size_t kMaxPackedTextBytes = std::size_t{1} << 30;
+
+// Writes the lines, each followed by CR LF, as a packed file with `tag` and `number`. The file is
+// written in full under a temporary name and then renamed over `fileName`; on any failure the old
+// file stays whole and EFileError is thrown.
+void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
+                     int32_t number, mode_t permissions = kPrivateFileMode);
+// The text as the lines of a packed file with the tag "Tarvik" and the format number 1. True;
+// throws like WritePackedList.
+bool WritePackedText(const std::string& fileName, const std::string& text, mode_t permissions = kPrivateFileMode);
+
+// The bytes of the packed file that WritePackedText writes.
+std::string PackText(const std::string& text);
+
+// The lines of a packed file whose tag is `tag` (case-sensitive) and whose format number, handed
+// out through `number`, is above `lowest`. False, with the list empty, for any other file.
+bool ReadPackedList(std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
+                    int32_t& number, int32_t lowest);
+// The text of a packed file with the tag "Tarvik" and a format number above 0, each line followed
+// by CR LF. False, and the text unchanged, for any other file.
+bool ReadPackedText(const std::string& fileName, std::string& text);
+
+// A packed file taken apart.
+struct PackedContents {
+    std::string Tag;
+    int32_t FormatNumber = 0;
+    std::size_t PayloadBytes = 0; // enciphered and compressed
+    std::string Data;             // the payload's bytes, deciphered and decompressed
+};
+
+// The whole packed file as bytes, from text already in its final bytes.
+std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t number, std::string_view key);
+
+// Takes a packed file's bytes apart; empty text on success, else why they were refused. With a
+// `tag` the stored tag must be that one; the format number must be above `lowest`. Nothing is
+// allocated before the payload is known to decompress to at most `bound` bytes.
+std::string ParsePackedFile(std::string_view file, std::optional<std::string_view> tag, int32_t lowest,
+                            std::string_view key, std::size_t bound, PackedContents& contents);
+// The same for a file on disk, with the key setting and kMaxPackedTextBytes.
+std::string ReadPackedFile(const std::string& fileName, std::optional<std::string_view> tag, int32_t lowest,
+                           PackedContents& contents);
+
+} // namespace tarvik

@@ -1,0 +1,124 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "EnvTestSupport.h"
+#include "core/DayTime.h"
+#include "env/FileError.h"
+#include "env/IniFile.h"
+#include "env/OperationFile.h"
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
+#include "env/Settings.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OperationFileTest : public testing::Test {
+protected:
+    OperationFileTest() : device(3)
+    {
+        device.EnrollOperation.DeviceName = "البوابة";
+        device.EnrollOperation.AddMovement(17, 0, 45413, 0.375);
+        GetProgramFolder(true);
+    }
+    std::optional<std::string> storedOperationId() const
+    {
+        return ReadIniFile((fixture.programFolder() / "Tarvik.ini").string()).Value("Public", "setLastEmportId");
+    }
+
+    test::ProgramFolderFixture fixture;
+    TEnrollDevice device;
+};
+
+TEST_F(OperationFileTest, StampsGiveConsecutiveNumbersAndNewGuidsAtOnceInTheFile)
+{
+    const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+    StampOperation(device, true);
+    const std::string firstGuid = device.EnrollOperation.OperGuid;
+    EXPECT_EQ(device.EnrollOperation.OperId, 1);
+    EXPECT_TRUE(std::regex_match(firstGuid, guid)) << firstGuid;
+    EXPECT_EQ(storedOperationId(), "1");
+
+    StampOperation(device, true);
+    EXPECT_EQ(device.EnrollOperation.OperId, 2);
+    EXPECT_TRUE(std::regex_match(device.EnrollOperation.OperGuid, guid));
+    EXPECT_NE(device.EnrollOperation.OperGuid, firstGuid);
+    EXPECT_EQ(storedOperationId(), "2");
+
+    StampOperation(device, false);
+    EXPECT_EQ(device.EnrollOperation.OperId, 2);
+    EXPECT_EQ(storedOperationId(), "2");
+}
+
+TEST_F(OperationFileTest, ANumberAnotherProcessHandedOutIsNotUsedAgain)
+{
+    LastOperationId = 5;
+    UpdateIniFile((fixture.programFolder() / "Tarvik.ini").string(),
+                  [](IniDocument& d) { d.SetValue("Public", "setLastEmportId", "9"); });
+    StampOperation(device, true);
+    EXPECT_EQ(device.EnrollOperation.OperId, 10);
+    // And a higher number in memory wins over a lower one in the file.
+    LastOperationId = 20;
+    StampOperation(device, true);
+    EXPECT_EQ(device.EnrollOperation.OperId, 21);
+    EXPECT_EQ(storedOperationId(), "21");
+}
+
+TEST(OperationFileName, FolderDeviceAndMinute)
+{
+    const double when = EncodeDate(2024, 5, 7) + EncodeTime(14, 30, 59, 999);
+    EXPECT_EQ(OperationFileName("/data/att", 3, when), "/data/att/D3_2024-05-07_14-30.edf");
+    EXPECT_EQ(OperationFileName("/data/att/", 3, when), "/data/att/D3_2024-05-07_14-30.edf");
+    EXPECT_EQ(OperationFileName("/data/att", 12, EncodeDate(2025, 1, 2) + EncodeTime(3, 4, 0), 2),
+              "/data/att/D12_2025-01-02_03-04_2.edf");
+    EXPECT_EQ(OperationFileName("", 1, EncodeDate(2025, 1, 2)), "/D1_2025-01-02_00-00.edf");
+}
+
+TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
+{
+    const std::string document = device.EnrollOperation.AsJSonStr();
+    // Three saves within one minute; should the minute turn meanwhile, the round is repeated.
+    std::vector<std::string> names;
+    for (int round = 0; round < 3; ++round) {
+        names.assign(3, "");
+        for (auto& name : names)
+            EXPECT_TRUE(SaveOperationFile(device, name));
+        if (names[0].substr(0, names[0].size() - 4) + "_2.edf" == names[1])
+            break;
+    }
+    const std::string base = names[0].substr(0, names[0].size() - 4);
+    EXPECT_THAT(fs::path(names[0]).filename().string(),
+                testing::MatchesRegex("D3_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}\\.edf"));
+    EXPECT_EQ(fs::path(names[0]).parent_path(), fixture.programFolder() / "Imported");
+    EXPECT_EQ(names[1], base + "_2.edf");
+    EXPECT_EQ(names[2], base + "_3.edf");
+    for (const auto& name : names) {
+        std::string text;
+        EXPECT_TRUE(ReadPackedText(name, text)) << name;
+        EXPECT_EQ(text, document + "\r\n");
+        EXPECT_EQ(test::Permissions(name), 0644u);
+    }
+}
+
+TEST_F(OperationFileTest, AFolderThatIsGoneRaisesWithTheFileAndTheReason)
+{
+    ImportedDataDir = (fixture.common() / "gone").string();
+    std::string name = "unchanged";
+    try {
+        SaveOperationFile(device, name);
+        FAIL() << "no error";
+    } catch (const EFileError& error) {
+        EXPECT_THAT(error.FileName(), testing::StartsWith(ImportedDataDir + "/D3_"));
+        EXPECT_EQ(error.Reason(), "No such file or directory");
+    }
+    EXPECT_EQ(name, "unchanged");
+}
+
+} // namespace
+} // namespace tarvik

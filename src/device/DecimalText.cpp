@@ -4,6 +4,14 @@
 
 namespace tarvik {
 
+bool IsBlank(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
 bool TryDecimal(std::string_view text, int32_t& value)
 {
     // from_chars takes a minus sign but no plus sign.

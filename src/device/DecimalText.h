@@ -5,6 +5,9 @@
 
 namespace tarvik {
 
+// Whether `text` holds nothing but blanks and control characters (nothing is left once trimmed).
+bool IsBlank(std::string_view text);
+
 // `text` read as a decimal integer: an optional sign and digits, nothing else, within 32 bits.
 // False (and `value` unchanged) for anything else, blanks included.
 bool TryDecimal(std::string_view text, int32_t& value);

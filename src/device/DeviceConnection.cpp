@@ -47,14 +47,6 @@ std::string Joined(std::string_view before, const std::string& name, std::string
     return line;
 }
 
-bool IsBlank(const std::string& text)
-{
-    for (unsigned char c : text)
-        if (c > ' ')
-            return false;
-    return true;
-}
-
 bool HasConnectRoutine(TEnrollDevType type)
 {
     return type == edtFingerPrint || type == edtFingerPrintColored || type == edtZKVer3;

@@ -4,6 +4,7 @@
 //   QT_QPA_PLATFORM=offscreen build/default/tests/ui/tarvik-shots [folder]   (default: shots)
 //
 // Each window has one entry in the table below; new windows add theirs.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
@@ -11,7 +12,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/EnrollDevicesList.h"
 #include "ui/AboutBox.h"
+#include "ui/DevicesWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/ProgramStyle.h"
 
@@ -30,6 +33,30 @@ QWidget* Dialog(TDialogKind kind, const QString& text)
     return dialog;
 }
 
+// Three terminals, one of each connection type; the window shows the first.
+TEnrollDevicesList& DemoDevices()
+{
+    static TEnrollDevicesList devices;
+    if (devices.Count() == 0) {
+        devices.AddDevice(1, "{6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B}", "البوابة الرئيسية", "Main Gate",
+                          "المبنى الإداري", "عند المدخل الشمالي", edtFingerPrint, emtAuto, 5, true, true, 1,
+                          edcEtherNet, "", 19200, "192.168.1.201", 4370, "1234");
+        devices.AddDevice(2, "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", "المستودع", "Store", "المستودع الغربي", "",
+                          edtHandPunch, emtCheckIn, 0, true, false, 0, edcSerial, "COM3", 9600, "", 4370, "");
+        devices.AddDevice(3, "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}", "قاعة التدريب", "Training Hall", "الطابق الثاني",
+                          "", edtZKVer3, emtFromDevice, 0, false, false, 0, edcUSB, "1", 19200, "", 4370, "");
+    }
+    return devices;
+}
+
+QWidget* DevicesWindow(bool adding)
+{
+    auto* window = new TFrmDevices(DemoDevices(), [](auto&&...) { return false; });
+    if (adding)
+        window->findChild<QAbstractButton*>(QStringLiteral("btnAdd"))->click();
+    return window;
+}
+
 const TShot kShots[] = {
     {"message-error", [] { return Dialog(dkError, QStringLiteral("فشل الإتصال")); }},
     {"message-warning", [] { return Dialog(dkWarning, QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")); }},
@@ -43,6 +70,8 @@ const TShot kShots[] = {
          return Dialog(dkWarning, text);
      }},
     {"about", [] { return new TfrmAbout; }},
+    {"devices", [] { return DevicesWindow(false); }},
+    {"devices-add", [] { return DevicesWindow(true); }},
 };
 
 // Shows the window, lets it lay out and paint, and saves what it shows.

@@ -1,0 +1,48 @@
+#include "ui/ConnectionTestRun.h"
+
+#include <QMetaObject>
+
+namespace tarvik {
+
+TConnectionTestRun::TConnectionTestRun(TConnectionTester tester, QObject* parent)
+    : QObject(parent), FTester(std::move(tester))
+{
+}
+
+TConnectionTestRun::~TConnectionTestRun()
+{
+    // Every wait of a test is bounded, so this ends; the answer it posts dies with this object.
+    if (FThread.joinable())
+        FThread.join();
+}
+
+bool TConnectionTestRun::Start(const TConnectionTestSettings& settings)
+{
+    if (FRunning)
+        return false;
+    if (FThread.joinable())
+        FThread.join(); // the previous test has posted its answer already
+    FRunning = true;
+    FThread = std::thread([this, settings, tester = FTester] {
+        bool connected = false;
+        try {
+            std::string serial; // the window has no use for the serial number
+            connected =
+                tester && tester(settings.DeviceType, settings.ConnectionType, settings.ComPort, settings.BaudRate,
+                                 settings.IpAddress, settings.IpPort, settings.CommPassword, serial);
+        } catch (...) {
+            connected = false;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, connected] { Done(connected); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TConnectionTestRun::Done(bool connected)
+{
+    FRunning = false;
+    emit finished(connected);
+}
+
+} // namespace tarvik

@@ -1,0 +1,738 @@
+// The devices window on a device list in memory, with a connection tester that answers as told:
+// what it shows, its modes, the checks before a save with their messages, adding, changing and
+// deleting, and that only those change the list, each with one change notification.
+#include <QRegularExpression>
+#include <future>
+#include <stdexcept>
+
+#include "DevicesWindowSupport.h"
+#include "ui/STPanel.h"
+
+namespace tarvik::test {
+namespace {
+
+QStringList Entries(const TSTComboBox* list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->combo()->count(); ++i)
+        entries << list->combo()->itemText(i);
+    return entries;
+}
+
+class DevicesWindowTest : public DevicesWindowFixture {
+protected:
+    // The fields of a new device; the number field is not one of them.
+    void ExpectNewDeviceValues()
+    {
+        for (const char* name : {"edtDeviceName", "edtDeviceLName", "edtDeviceLocation", "edtDeviceNote",
+                                 "edtCommPassword", "edtComPort", "edtIpAddress"})
+            EXPECT_EQ(Shown(name), QString()) << name;
+        EXPECT_EQ(Shown("edtComBaudRate"), QStringLiteral("19200"));
+        EXPECT_EQ(Shown("edtIpPort"), QStringLiteral("4370"));
+        EXPECT_EQ(Shown("edtDiscardMinuts"), QStringLiteral("0"));
+        for (const char* name : {"cbDeviceType", "cbConnectType", "cbMovesType", "cbMovesClearMethod"})
+            EXPECT_EQ(Control<TSTComboBox>(name)->currentIndex(), 0) << name;
+        EXPECT_TRUE(Control<QCheckBox>("chbDeviceActive")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>("chbSaveEnrollData")->isChecked());
+    }
+
+    void StoreThree()
+    {
+        Store(devices, {.id = 4, .name = "Gate", .ipAddress = "10.0.0.1"});
+        Store(devices, {.id = 9, .name = "Store", .connection = edcSerial, .comPort = "COM1"});
+        Store(devices, {.id = 2, .name = "Hall", .connection = edcUSB, .comPort = "1"});
+    }
+};
+
+TEST_F(DevicesWindowTest, TheWindowItsListsAndCaptions)
+{
+    Open();
+    EXPECT_EQ(window->objectName(), QStringLiteral("FrmDevices"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("إدارة الأجهزة"));
+    EXPECT_EQ(window->size(), QSize(696, 490));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(Control<TSTPanel>("pnlTitle")->caption(), QStringLiteral("تعريف الأجهزة"));
+
+    EXPECT_EQ(Entries(Control<TSTComboBox>("cbDeviceType")),
+              (QStringList{"جهاز بصمة شاشة عادية", "جهاز كف", "جهاز بصمة شاشة ملونة", "ZKVer3"}));
+    EXPECT_EQ(Entries(Control<TSTComboBox>("cbConnectType")), (QStringList{"منفذ تسلسلي", "شبكة محلية", "USB"}));
+    EXPECT_EQ(Entries(Control<TSTComboBox>("cbMovesType")),
+              (QStringList{"تحديد تلقائي", "تحديد من الجهاز", "دخول دائما", "خروج دائما"}));
+    EXPECT_EQ(Entries(Control<TSTComboBox>("cbMovesClearMethod")), (QStringList{"عدم التفريغ", "التفريغ دائما"}));
+
+    const std::pair<const char*, const char*> captions[] = {
+        {"edtDeviceId", "رقم الجهاز"},
+        {"edtDeviceName", "اسم الجهاز"},
+        {"edtDeviceLName", "الاسم اللاتيني"},
+        {"edtDeviceLocation", "موقع الجهاز"},
+        {"edtDeviceNote", "ملاحظات"},
+        {"cbDeviceType", "النوع"},
+        {"cbConnectType", "طريقة الإتصال"},
+        {"edtComPort", "المنفذ"},
+        {"edtComBaudRate", "السرعة"},
+        {"edtIpAddress", "العنوان"},
+        {"edtIpPort", "المنفذ"},
+        {"edtCommPassword", "الشيفرة"},
+        {"cbMovesType", "نوع الحركات"},
+        {"cbMovesClearMethod", "تفريغ الحركات"},
+        {"edtDiscardMinuts", "تجاهل الحركات المتكررة خلال"},
+    };
+    for (const auto& [name, caption] : captions)
+        EXPECT_EQ(Control<TSTCaptioned>(name)->caption(), QString::fromUtf8(caption)) << name;
+    for (const char* name : {"edtDeviceId", "edtComBaudRate", "edtIpPort", "edtDiscardMinuts"})
+        EXPECT_EQ(Field(name)->inputType(), TInputType::Integer) << name;
+    EXPECT_EQ(Control<QCheckBox>("chbDeviceActive")->text(), QStringLiteral("تفعيل الجهاز"));
+    EXPECT_EQ(Control<QCheckBox>("chbSaveEnrollData")->text(), QStringLiteral("الإحتفاظ بنسخة من الملفات المستوردة"));
+    const std::pair<const char*, const char*> buttons[] = {{"btnConnectTest", "فحص الإتصال"},
+                                                           {"btnAdd", "إضافة جهاز"},
+                                                           {"btnEdit", "تعديل"},
+                                                           {"btnDelete", "حذف"},
+                                                           {"btnSave", "حفظ"},
+                                                           {"btnCancel", "إلغاء"}};
+    for (const auto& [name, caption] : buttons)
+        EXPECT_EQ(Control<QAbstractButton>(name)->text(), QString::fromUtf8(caption)) << name;
+}
+
+TEST_F(DevicesWindowTest, AnEmptyListShowsANewDeviceAndAddProposesOne)
+{
+    Open();
+    EXPECT_EQ(window->DeviceIndex(), -1);
+    EXPECT_EQ(window->EditMode(), emView);
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("0"));
+    ExpectNewDeviceValues();
+
+    EXPECT_EQ(Press("btnEdit"), QStringList());
+    EXPECT_EQ(window->EditMode(), emView);
+    EXPECT_EQ(Press("btnDelete"), QStringList()) << "no question without a device";
+    EXPECT_EQ(window->EditMode(), emView);
+
+    Click("btnAdd");
+    EXPECT_EQ(window->EditMode(), emAdd);
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("1"));
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(DevicesWindowTest, OpensOnTheFirstDeviceWithEveryFieldShown)
+{
+    devices.AddDevice(12, "{G}", "البوابة", "Gate", "المدخل", " ملاحظة ", edtZKVer3, emtCheckOut, 15, false, true, 1,
+                      edcEtherNet, "COM4", 57600, "192.168.1.201", 4371, "1234");
+    Store(devices, {.id = 3, .name = "Store"});
+    devices[1].DeviceActive = false;
+    Open();
+
+    EXPECT_EQ(window->DeviceIndex(), 0);
+    EXPECT_EQ(Selected(), 0);
+    ASSERT_EQ(List()->count(), 2) << "inactive devices are listed too";
+    EXPECT_EQ(List()->item(0)->text(), QStringLiteral("البوابة"));
+    EXPECT_EQ(List()->item(1)->text(), QStringLiteral("Store"));
+
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("12"));
+    EXPECT_EQ(Shown("edtDeviceName"), QStringLiteral("البوابة"));
+    EXPECT_EQ(Shown("edtDeviceLName"), QStringLiteral("Gate"));
+    EXPECT_EQ(Shown("edtDeviceLocation"), QStringLiteral("المدخل"));
+    EXPECT_EQ(Shown("edtDeviceNote"), QStringLiteral(" ملاحظة "));
+    EXPECT_EQ(Control<TSTComboBox>("cbDeviceType")->currentIndex(), edtZKVer3);
+    EXPECT_FALSE(Control<QCheckBox>("chbDeviceActive")->isChecked());
+    EXPECT_EQ(Control<TSTComboBox>("cbConnectType")->currentIndex(), edcEtherNet);
+    EXPECT_EQ(Shown("edtComPort"), QStringLiteral("COM4"));
+    EXPECT_EQ(Shown("edtComBaudRate"), QStringLiteral("57600"));
+    EXPECT_EQ(Shown("edtIpAddress"), QStringLiteral("192.168.1.201"));
+    EXPECT_EQ(Shown("edtIpPort"), QStringLiteral("4371"));
+    EXPECT_EQ(Shown("edtCommPassword"), QStringLiteral("1234"));
+    EXPECT_EQ(Control<TSTComboBox>("cbMovesType")->currentIndex(), emtCheckOut);
+    EXPECT_EQ(Control<TSTComboBox>("cbMovesClearMethod")->currentIndex(), 1);
+    EXPECT_EQ(Shown("edtDiscardMinuts"), QStringLiteral("15"));
+    EXPECT_TRUE(Control<QCheckBox>("chbSaveEnrollData")->isChecked());
+
+    ClickEntry(1);
+    EXPECT_EQ(window->DeviceIndex(), 1);
+    EXPECT_EQ(Shown("edtDeviceName"), QStringLiteral("Store"));
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("3"));
+    EXPECT_EQ(changes, 0);
+}
+
+// The enabled, read-only and visible states of each mode.
+TEST_F(DevicesWindowTest, EachModeSetsItsControlStates)
+{
+    Store(devices, {.id = 1, .name = "Gate"});
+    Open();
+    const char* const texts[] = {"edtDeviceName",   "edtDeviceLName",  "edtDeviceLocation", "edtDeviceNote",
+                                 "edtCommPassword", "edtComPort",      "edtComBaudRate",    "edtIpAddress",
+                                 "edtIpPort",       "edtDiscardMinuts"};
+    const char* const choices[] = {"cbDeviceType",       "cbConnectType",   "cbMovesType",
+                                   "cbMovesClearMethod", "chbDeviceActive", "chbSaveEnrollData"};
+    const auto expectMode = [&](TEditModee mode) {
+        SCOPED_TRACE(mode);
+        const bool editing = mode != emView;
+        EXPECT_EQ(window->EditMode(), mode);
+        EXPECT_EQ(Field("edtDeviceId")->isEnabled(), mode == emAdd);
+        EXPECT_EQ(Control<QWidget>("pnlDevicesList")->isEnabled(), !editing);
+        EXPECT_EQ(List()->isEnabled(), !editing);
+        for (const char* name : texts)
+            EXPECT_EQ(Field(name)->isReadOnly(), !editing) << name;
+        for (const char* name : choices)
+            EXPECT_EQ(Control<QWidget>(name)->isEnabled(), editing) << name;
+        for (const char* name : {"pnlBtnsAction", "btnAdd", "btnEdit", "btnDelete"})
+            EXPECT_EQ(Control<QWidget>(name)->isVisible(), !editing) << name;
+        for (const char* name : {"pnlBtnsRespone", "btnSave", "btnCancel"})
+            EXPECT_EQ(Control<QWidget>(name)->isVisible(), editing) << name;
+        EXPECT_TRUE(Control<QWidget>("btnConnectTest")->isEnabled());
+    };
+    expectMode(emView);
+    Click("btnAdd");
+    expectMode(emAdd);
+    Click("btnCancel");
+    expectMode(emView);
+    Click("btnEdit");
+    expectMode(emEdit);
+    Click("btnCancel");
+    expectMode(emView);
+}
+
+TEST_F(DevicesWindowTest, TheConnectionTypeShowsItsPanel)
+{
+    Store(devices, {.id = 1, .name = "Net", .connection = edcEtherNet});
+    Store(devices, {.id = 2, .name = "Serial", .connection = edcSerial});
+    Store(devices, {.id = 3, .name = "Usb", .connection = edcUSB});
+    Open();
+    auto* serial = Control<QWidget>("pnlComPortSettings");
+    auto* network = Control<QWidget>("pnlLanPortSettings");
+    const auto expectPanels = [&](bool serialShown, bool networkShown) {
+        EXPECT_EQ(serial->isVisible(), serialShown);
+        EXPECT_EQ(network->isVisible(), networkShown);
+    };
+    expectPanels(false, true);
+    ClickEntry(1);
+    expectPanels(true, false);
+    ClickEntry(2);
+    expectPanels(false, false);
+
+    Click("btnEdit");
+    Choose("cbConnectType", edcEtherNet);
+    expectPanels(false, true);
+    Choose("cbConnectType", edcSerial);
+    expectPanels(true, false);
+    Choose("cbConnectType", edcUSB);
+    expectPanels(false, false);
+    Click("btnCancel");
+
+    // After add the panels follow the connection type that the new device starts with.
+    Click("btnAdd");
+    expectPanels(true, false);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(DevicesWindowTest, AddStoresTheFieldsAndSelectsTheNewDeviceLast)
+{
+    StoreThree();
+    Open();
+    const std::string before = devices.GetJSonText();
+    Click("btnAdd");
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("10")) << "the highest number plus one";
+    Type("edtDeviceName", QStringLiteral("  البوابة الشرقية "));
+    Type("edtDeviceLName", QStringLiteral(" East Gate "));
+    Type("edtDeviceLocation", QStringLiteral(" المبنى ب "));
+    Type("edtDeviceNote", QStringLiteral(" قرب الباب "));
+    Choose("cbDeviceType", edtFingerPrintColored);
+    Control<QCheckBox>("chbDeviceActive")->setChecked(false);
+    Choose("cbConnectType", edcEtherNet);
+    Type("edtIpAddress", QStringLiteral(" 192.168.1.50"));
+    Type("edtIpPort", QStringLiteral("4380"));
+    Type("edtCommPassword", QStringLiteral(" 99"));
+    Choose("cbMovesType", emtFromDevice);
+    Choose("cbMovesClearMethod", 1);
+    Type("edtDiscardMinuts", QStringLiteral("7"));
+    Control<QCheckBox>("chbSaveEnrollData")->setChecked(true);
+
+    EXPECT_EQ(Press("btnSave"), QStringList()) << "the terminal answered: no question";
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(window->EditMode(), emView);
+    ASSERT_EQ(devices.Count(), 4);
+    EXPECT_EQ(window->DeviceIndex(), 3);
+    EXPECT_EQ(Selected(), 3);
+    EXPECT_EQ(List()->count(), 4);
+    EXPECT_EQ(List()->item(3)->text(), QStringLiteral("البوابة الشرقية"));
+
+    const TEnrollDevice& added = devices[3];
+    EXPECT_EQ(added.DeviceId, 10);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
+                    .match(QString::fromStdString(added.DeviceGuid))
+                    .hasMatch())
+        << added.DeviceGuid;
+    EXPECT_EQ(added.DeviceName, "البوابة الشرقية");
+    EXPECT_EQ(added.DeviceEName, "East Gate");
+    EXPECT_EQ(added.DeviceLocation, "المبنى ب");
+    EXPECT_EQ(added.DeviceNote, " قرب الباب ");
+    EXPECT_EQ(added.DeviceType, edtFingerPrintColored);
+    EXPECT_FALSE(added.DeviceActive);
+    EXPECT_EQ(added.DeviceConnSettings.ConnectionType, edcEtherNet);
+    EXPECT_EQ(added.DeviceConnSettings.ComPort, "");
+    EXPECT_EQ(added.DeviceConnSettings.BaudRate, 19200);
+    EXPECT_EQ(added.DeviceConnSettings.IpAddress, " 192.168.1.50");
+    EXPECT_EQ(added.DeviceConnSettings.IpPort, 4380);
+    EXPECT_EQ(added.DeviceConnSettings.CommPassword, " 99");
+    EXPECT_EQ(added.DeviceMoveType, emtFromDevice);
+    EXPECT_EQ(added.DeviceEmptySetting, 1);
+    EXPECT_EQ(added.DeviceDiscardMins, 7);
+    EXPECT_TRUE(added.DeviceSaveEnrollData);
+    // The devices that were there are untouched.
+    devices.DeleteDevice(3);
+    EXPECT_EQ(devices.GetJSonText(), before);
+}
+
+TEST_F(DevicesWindowTest, EditStoresNamesAsTypedAndKeepsNumberAndGuid)
+{
+    StoreThree();
+    Open();
+    ClickEntry(1);
+    Click("btnEdit");
+    EXPECT_EQ(window->EditMode(), emEdit);
+    Type("edtDeviceName", QStringLiteral(" Store 2 "));
+    Type("edtDeviceLName", QStringLiteral(" S2 "));
+    Type("edtDeviceLocation", QStringLiteral(" yard "));
+    Type("edtComPort", QStringLiteral("COM5"));
+    Type("edtComBaudRate", QStringLiteral("115200"));
+    Choose("cbMovesType", emtCheckOut);
+
+    EXPECT_EQ(Press("btnSave"), QStringList());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(window->EditMode(), emView);
+    EXPECT_EQ(window->DeviceIndex(), 1);
+    EXPECT_EQ(Selected(), -1) << "after a change no entry is selected";
+    EXPECT_EQ(List()->item(1)->text(), QStringLiteral(" Store 2 "));
+    EXPECT_EQ(Shown("edtDeviceName"), QStringLiteral(" Store 2 ")) << "the fields keep showing the device";
+
+    const TEnrollDevice& changed = devices[1];
+    EXPECT_EQ(changed.DeviceId, 9);
+    EXPECT_EQ(changed.DeviceGuid, "{00000000-0000-0000-0000-000000000009}");
+    EXPECT_EQ(changed.DeviceName, " Store 2 ");
+    EXPECT_EQ(changed.DeviceEName, " S2 ");
+    EXPECT_EQ(changed.DeviceLocation, " yard ");
+    EXPECT_EQ(changed.DeviceConnSettings.ComPort, "COM5");
+    EXPECT_EQ(changed.DeviceConnSettings.BaudRate, 115200);
+    EXPECT_EQ(changed.DeviceMoveType, emtCheckOut);
+    EXPECT_EQ(changed.DeviceDiscardMins, 3);
+    EXPECT_EQ(changed.DeviceConnSettings.CommPassword, "77");
+}
+
+TEST_F(DevicesWindowTest, CancelDiscardsWhatWasTyped)
+{
+    StoreThree();
+    Open();
+    const std::string before = devices.GetJSonText();
+    ClickEntry(2);
+    Click("btnEdit");
+    Type("edtDeviceName", QStringLiteral("Other"));
+    Choose("cbConnectType", edcSerial);
+    Click("btnCancel");
+    EXPECT_EQ(window->EditMode(), emView);
+    EXPECT_EQ(window->DeviceIndex(), 2);
+    EXPECT_EQ(Shown("edtDeviceName"), QStringLiteral("Hall"));
+    EXPECT_EQ(Control<TSTComboBox>("cbConnectType")->currentIndex(), edcUSB);
+
+    Click("btnAdd");
+    Type("edtDeviceName", QStringLiteral("New"));
+    Click("btnCancel");
+    EXPECT_EQ(window->DeviceIndex(), 2);
+    EXPECT_EQ(Shown("edtDeviceName"), QStringLiteral("Hall"));
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("2"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(devices.GetJSonText(), before);
+}
+
+TEST_F(DevicesWindowTest, AnUnansweredTestAsksBeforeSaving)
+{
+    StoreThree();
+    answer = false;
+    Open();
+    const std::string before = devices.GetJSonText();
+    Click("btnAdd");
+    Type("edtDeviceName", QStringLiteral(" Far "));
+    Type("edtComPort", QStringLiteral("COM7"));
+
+    EXPECT_EQ(Press("btnSave", false), QStringList{QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(devices.GetJSonText(), before);
+    EXPECT_EQ(window->EditMode(), emAdd) << "a declined warning keeps the mode";
+    EXPECT_EQ(Shown("edtDeviceName"), QStringLiteral(" Far ")) << "and what was typed";
+
+    EXPECT_EQ(Press("btnSave", true), QStringList{QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")});
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(devices.Count(), 4);
+    EXPECT_EQ(devices[3].DeviceName, "Far");
+    EXPECT_EQ(window->EditMode(), emView);
+}
+
+TEST_F(DevicesWindowTest, TheTestTriesTheSettingsOnScreenInEveryMode)
+{
+    Store(devices, {.id = 1, .name = "Gate", .ipAddress = "10.1.1.1", .ipPort = 4370, .type = edtZKVer3});
+    Open();
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("تم الإتصال بنجاح")});
+    answer = false;
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("فشل الإتصال")});
+
+    Click("btnEdit");
+    Type("edtIpAddress", QStringLiteral(" 10.1.1.2 "));
+    Type("edtCommPassword", QStringLiteral("5 "));
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("فشل الإتصال")});
+    EXPECT_EQ(window->EditMode(), emEdit);
+    Click("btnCancel");
+
+    Click("btnAdd");
+    Choose("cbDeviceType", edtHandPunch);
+    Type("edtComPort", QStringLiteral("COM2 "));
+    answer = true;
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("تم الإتصال بنجاح")});
+    EXPECT_EQ(window->EditMode(), emAdd);
+
+    const std::vector<TTried> expected = {
+        {edtZKVer3, edcEtherNet, "", 9600, "10.1.1.1", 4370, "77"},
+        {edtZKVer3, edcEtherNet, "", 9600, "10.1.1.1", 4370, "77"},
+        {edtZKVer3, edcEtherNet, "", 9600, " 10.1.1.2 ", 4370, "5 "},
+        {edtHandPunch, edcSerial, "COM2 ", 19200, "", 4370, ""},
+    };
+    EXPECT_EQ(Tried(), expected);
+    EXPECT_EQ(changes, 0);
+}
+
+// A field being emptied still has the focus and no number: the test takes speed 1 and port 3600.
+TEST_F(DevicesWindowTest, TheTestTakesItsOwnNumbersForFieldsWithoutOne)
+{
+    Open();
+    Click("btnAdd");
+    for (const char* name : {"edtComBaudRate", "edtIpPort"}) {
+        Choose("cbConnectType", name == std::string("edtIpPort") ? edcEtherNet : edcSerial);
+        QLineEdit* edit = Field(name)->edit();
+        window->activateWindow(); // the offscreen platform leaves no window active after a message
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        ASSERT_EQ(edit->text(), QString());
+        MessageWatch watch;
+        Control<QAbstractButton>("btnConnectTest")->click(); // the focus stays in the field
+        FinishTest();
+    }
+    const std::vector<TTried> tried = Tried();
+    ASSERT_EQ(tried.size(), 2u);
+    EXPECT_EQ(tried[0].BaudRate, 1);
+    EXPECT_EQ(tried[1].IpPort, 3600);
+}
+
+TEST_F(DevicesWindowTest, AFailingTesterCountsAsNoAnswer)
+{
+    Open([](auto&&...) -> bool { throw std::runtime_error("no SDK"); });
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("فشل الإتصال")});
+    EXPECT_TRUE(Control<QWidget>("btnConnectTest")->isEnabled());
+}
+
+// While the terminal has not answered the window paints and runs its timers, but takes no input
+// that could change the device and does not close.
+TEST_F(DevicesWindowTest, TheWindowStaysLiveButLockedWhileTheTestRuns)
+{
+    Store(devices, {.id = 1, .name = "Gate"});
+    Store(devices, {.id = 2, .name = "Store"});
+    std::promise<void> release;
+    const std::shared_future<void> gate = release.get_future().share();
+    struct Releaser {
+        std::promise<void>& promise;
+        bool done = false;
+        ~Releaser()
+        {
+            if (!done)
+                promise.set_value();
+        }
+    } releaser{release};
+    Open([gate](auto&&...) {
+        gate.wait();
+        return true;
+    });
+
+    Click("btnConnectTest");
+    auto* test = Control<QWidget>("btnConnectTest");
+    EXPECT_FALSE(test->isEnabled());
+
+    QTimer tick;
+    QSignalSpy ticked(&tick, &QTimer::timeout);
+    tick.start(0);
+    EXPECT_TRUE(ticked.wait(5000)) << "the window's thread is not held by the test";
+
+    ClickEntry(1);
+    EXPECT_EQ(window->DeviceIndex(), 0);
+    for (const char* name : {"btnAdd", "btnEdit", "btnDelete", "edtDeviceName", "cbConnectType", "lbDevices"})
+        EXPECT_FALSE(Control<QWidget>(name)->isEnabled()) << name;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+
+    MessageWatch watch;
+    releaser.done = true;
+    release.set_value();
+    FinishTest();
+    EXPECT_EQ(watch.texts, QStringList{QStringLiteral("تم الإتصال بنجاح")});
+    EXPECT_TRUE(test->isEnabled());
+    EXPECT_TRUE(Control<QWidget>("btnAdd")->isEnabled());
+    EXPECT_TRUE(Control<QWidget>("lbDevices")->isEnabled());
+    EXPECT_TRUE(Field("edtDeviceId")->edit()->isVisible());
+    EXPECT_FALSE(Field("edtDeviceId")->isEnabled()) << "the view mode's own states come back";
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(DevicesWindowTest, DeleteAsksAndShowsTheLastDevice)
+{
+    StoreThree();
+    Open();
+    ClickEntry(0);
+    EXPECT_EQ(Press("btnDelete", false), QStringList{QStringLiteral("متأكد من حذف الجهاز")});
+    EXPECT_EQ(devices.Count(), 3);
+    EXPECT_EQ(changes, 0);
+
+    EXPECT_EQ(Press("btnDelete", true), QStringList{QStringLiteral("متأكد من حذف الجهاز")});
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(devices.Count(), 2);
+    EXPECT_EQ(devices[0].DeviceName, "Store");
+    EXPECT_EQ(window->DeviceIndex(), 1);
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_EQ(Shown("edtDeviceName"), QStringLiteral("Hall"));
+    EXPECT_EQ(List()->count(), 2);
+}
+
+TEST_F(DevicesWindowTest, DeletingTheOnlyDeviceLeavesNone)
+{
+    Store(devices, {.id = 5, .name = "Only", .connection = edcUSB});
+    Open();
+    EXPECT_EQ(Press("btnDelete"), QStringList{QStringLiteral("متأكد من حذف الجهاز")});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(devices.Count(), 0);
+    EXPECT_EQ(window->DeviceIndex(), -1);
+    EXPECT_EQ(List()->count(), 0);
+    ExpectNewDeviceValues();
+    EXPECT_EQ(Press("btnDelete"), QStringList());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(DevicesWindowTest, TheHighestNumberFreedByADeleteIsProposedAgain)
+{
+    Store(devices, {.id = 3, .name = "A"});
+    Store(devices, {.id = 7, .name = "B"});
+    Store(devices, {.id = 5, .name = "C"});
+    Open();
+    Click("btnAdd");
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("8"));
+    Click("btnCancel");
+    ClickEntry(1);
+    EXPECT_EQ(Press("btnDelete"), QStringList{QStringLiteral("متأكد من حذف الجهاز")});
+    Click("btnAdd");
+    EXPECT_EQ(Shown("edtDeviceId"), QStringLiteral("6"));
+    Type("edtDeviceId", QStringLiteral("7"));
+    Type("edtDeviceName", QStringLiteral("D"));
+    Choose("cbConnectType", edcUSB);
+    EXPECT_EQ(Press("btnSave"), QStringList());
+    EXPECT_EQ(devices[2].DeviceId, 7) << "the number typed in is taken";
+    EXPECT_EQ(changes, 2);
+}
+
+// ---- The checks before a save, in their order, each with its message.
+
+struct CheckCase {
+    const char* title;
+    TEditModee mode; // emAdd, or emEdit of the device at index 1 ("Store")
+    int connection;  // position chosen, or -1 to leave it
+    std::vector<std::pair<const char*, const char*>> typed;
+    const char* message; // nullptr: the save goes through
+};
+
+void PrintTo(const CheckCase& kase, std::ostream* out)
+{
+    *out << kase.title;
+}
+
+class SaveCheckTest : public DevicesWindowTest, public ::testing::WithParamInterface<CheckCase> {};
+
+// Stored: 1 "Gate" network 10.0.0.1:4370 (serial port text "COM9"), 2 "Store" serial "COM1"
+// (network settings 10.0.0.9:5005), 3 "Hall" USB "1".
+TEST_P(SaveCheckTest, ChecksInOrderBeforeSaving)
+{
+    const CheckCase& kase = GetParam();
+    Store(devices, {.id = 1, .name = "Gate", .comPort = "COM9", .ipAddress = "10.0.0.1"});
+    Store(devices, {.id = 2,
+                    .name = "Store",
+                    .connection = edcSerial,
+                    .comPort = "COM1",
+                    .ipAddress = "10.0.0.9",
+                    .ipPort = 5005});
+    Store(devices, {.id = 3, .name = "Hall", .connection = edcUSB, .comPort = "1"});
+    Open();
+    const std::string before = devices.GetJSonText();
+    if (kase.mode == emEdit) {
+        ClickEntry(1);
+        Click("btnEdit");
+    } else {
+        Click("btnAdd");
+    }
+    if (kase.connection >= 0)
+        Choose("cbConnectType", kase.connection);
+    for (const auto& [field, text] : kase.typed)
+        Type(field, QString::fromUtf8(text));
+
+    const QStringList shown = Press("btnSave");
+    if (kase.message) {
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(kase.message)});
+        EXPECT_EQ(window->EditMode(), kase.mode) << "a failed check keeps the mode";
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(devices.GetJSonText(), before);
+        EXPECT_TRUE(Tried().empty()) << "no connection test after a failed check";
+    } else {
+        EXPECT_EQ(shown, QStringList());
+        EXPECT_EQ(window->EditMode(), emView);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(Tried().size(), 1u);
+        EXPECT_EQ(devices.Count(), kase.mode == emAdd ? 4 : 3);
+    }
+}
+
+const char* const kNumberTaken = "رقم الجهاز مكرر";
+const char* const kNameTaken = "اسم الجهاز مكرر";
+const char* const kPortTaken = "المنفذ مكرر";
+const char* const kAddressTaken = "إعدادات الإتصال مكررة مع جهاز آخر";
+const char* const kNoName = "الرجاء إدخال اسم الجهاز";
+const char* const kNoSpeed = "الرجاء تحديد السرعة";
+const char* const kNoSerialPort = "الرجاء إدخال قيمة المنفذ التسلسلي";
+const char* const kNoNetworkPort = "الرجاء تحديد منفذ الشبكة";
+const char* const kNoAddress = "الرجاء إدخال عنوان الشبكة";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveCheckTest,
+    ::testing::Values(
+        CheckCase{"NumberTakenComesBeforeTheEmptyName", emAdd, edcUSB, {{"edtDeviceId", "2"}}, kNumberTaken},
+        CheckCase{"NumberIsComparedFirstPerDevice",
+                  emAdd,
+                  edcUSB,
+                  {{"edtDeviceId", "1"}, {"edtDeviceName", "Gate"}},
+                  kNumberTaken},
+        CheckCase{"DevicesAreComparedInListOrder",
+                  emAdd,
+                  edcUSB,
+                  {{"edtDeviceId", "2"}, {"edtDeviceName", "Gate"}},
+                  kNameTaken},
+        CheckCase{"NameWithBlanksAroundIsTaken", emAdd, edcUSB, {{"edtDeviceName", "  Store "}}, kNameTaken},
+        CheckCase{"NameInOtherCaseIsFree", emAdd, edcUSB, {{"edtDeviceName", "store"}}, nullptr},
+        CheckCase{"SerialPortTaken", emAdd, edcSerial, {{"edtDeviceName", "N"}, {"edtComPort", "COM1"}}, kPortTaken},
+        CheckCase{"SerialPortWithATrailingBlankIsFree",
+                  emAdd,
+                  edcSerial,
+                  {{"edtDeviceName", "N"}, {"edtComPort", "COM1 "}},
+                  nullptr},
+        CheckCase{"SerialIsNotComparedWithNetwork",
+                  emAdd,
+                  edcSerial,
+                  {{"edtDeviceName", "N"}, {"edtComPort", "COM9"}},
+                  nullptr},
+        CheckCase{"NetworkSettingsTaken",
+                  emAdd,
+                  edcEtherNet,
+                  {{"edtDeviceName", "N"}, {"edtIpAddress", "10.0.0.1"}, {"edtIpPort", "4370"}},
+                  kAddressTaken},
+        CheckCase{"SameAddressOtherPortIsFree",
+                  emAdd,
+                  edcEtherNet,
+                  {{"edtDeviceName", "N"}, {"edtIpAddress", "10.0.0.1"}, {"edtIpPort", "4371"}},
+                  nullptr},
+        CheckCase{"NetworkIsNotComparedWithSerial",
+                  emAdd,
+                  edcEtherNet,
+                  {{"edtDeviceName", "N"}, {"edtIpAddress", "10.0.0.9"}, {"edtIpPort", "5005"}},
+                  nullptr},
+        CheckCase{
+            "TwoUsbDevicesAreNeverDuplicates", emAdd, edcUSB, {{"edtDeviceName", "N"}, {"edtComPort", "1"}}, nullptr},
+        CheckCase{"EmptyName", emAdd, edcUSB, {{"edtDeviceName", "   "}}, kNoName},
+        CheckCase{"SerialSpeedZero",
+                  emAdd,
+                  edcSerial,
+                  {{"edtDeviceName", "N"}, {"edtComPort", " "}, {"edtComBaudRate", "0"}},
+                  kNoSpeed},
+        CheckCase{"SerialPortEmpty", emAdd, edcSerial, {{"edtDeviceName", "N"}, {"edtComPort", " "}}, kNoSerialPort},
+        CheckCase{"NetworkPortZero",
+                  emAdd,
+                  edcEtherNet,
+                  {{"edtDeviceName", "N"}, {"edtIpAddress", " "}, {"edtIpPort", "0"}},
+                  kNoNetworkPort},
+        CheckCase{"NetworkPortNegative",
+                  emAdd,
+                  edcEtherNet,
+                  {{"edtDeviceName", "N"}, {"edtIpAddress", "10.0.0.5"}, {"edtIpPort", "-4"}},
+                  kNoNetworkPort},
+        CheckCase{
+            "NetworkAddressEmpty", emAdd, edcEtherNet, {{"edtDeviceName", "N"}, {"edtIpAddress", "  "}}, kNoAddress},
+        CheckCase{"SpeedIsCheckedOnlyForSerial",
+                  emAdd,
+                  edcEtherNet,
+                  {{"edtDeviceName", "N"}, {"edtIpAddress", "10.0.0.5"}, {"edtComBaudRate", "0"}},
+                  nullptr},
+        CheckCase{"AnUnchangedDevicePasses", emEdit, -1, {}, nullptr},
+        CheckCase{"EditComparesWithTheOthers", emEdit, -1, {{"edtDeviceName", "Hall"}}, kNameTaken},
+        CheckCase{"EditNetworkSettingsTaken",
+                  emEdit,
+                  edcEtherNet,
+                  {{"edtIpAddress", "10.0.0.1"}, {"edtIpPort", "4370"}},
+                  kAddressTaken},
+        CheckCase{"EditEmptyName", emEdit, -1, {{"edtDeviceName", ""}}, kNoName}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(DevicesWindowTest, ANetworkDeviceIsStoredWithTheSpeedItsFieldHolds)
+{
+    Open();
+    Click("btnAdd");
+    Type("edtComBaudRate", QStringLiteral("0"));
+    Choose("cbConnectType", edcEtherNet);
+    Type("edtDeviceName", QStringLiteral("N"));
+    Type("edtIpAddress", QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(Press("btnSave"), QStringList());
+    ASSERT_EQ(devices.Count(), 1);
+    EXPECT_EQ(devices[0].DeviceConnSettings.BaudRate, 0);
+    EXPECT_EQ(devices[0].DeviceConnSettings.IpPort, 4370);
+}
+
+// Browsing, cancelled changes, refused checks, declined questions and tests leave the list and
+// its notifications alone; each completed add, change and delete notifies once.
+TEST_F(DevicesWindowTest, OnlyCompletedChangesTouchTheList)
+{
+    StoreThree();
+    Open();
+    const std::string before = devices.GetJSonText();
+    ClickEntry(2);
+    ClickEntry(0);
+    Click("btnAdd");
+    Type("edtDeviceName", QStringLiteral("Gate"));
+    EXPECT_EQ(Press("btnSave"), QStringList{QString::fromUtf8(kNameTaken)});
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("تم الإتصال بنجاح")});
+    Click("btnCancel");
+    Click("btnEdit");
+    answer = false;
+    EXPECT_EQ(Press("btnSave", false), QStringList{QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")});
+    Click("btnCancel");
+    EXPECT_EQ(Press("btnDelete", false), QStringList{QStringLiteral("متأكد من حذف الجهاز")});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(devices.GetJSonText(), before);
+
+    answer = true;
+    Click("btnAdd");
+    Type("edtDeviceName", QStringLiteral("Fourth"));
+    Choose("cbConnectType", edcUSB);
+    Press("btnSave");
+    EXPECT_EQ(changes, 1);
+    Click("btnEdit");
+    Type("edtDeviceNote", QStringLiteral("changed"));
+    Press("btnSave");
+    EXPECT_EQ(changes, 2);
+    Press("btnDelete");
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(devices.GetJSonText(), before);
+}
+
+} // namespace
+} // namespace tarvik::test

@@ -1,0 +1,116 @@
+// Importing a large attendance log from a terminal over loopback TCP into an operation and
+// saving it as a packed operation file, and the command-line export of such a log. The terminal is
+// the simulator program in a process of its own, so the peak memory reported is the importing
+// side's alone; run one case per process (--benchmark_filter) for a clean peak.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "../SimProcess.h"
+#include "app/CommandLineExport.h"
+#include "device/AttendanceImport.h"
+#include "env/OperationFile.h"
+#include "env/Settings.h"
+
+namespace {
+
+using tarvik::bench::PeakRssKiB;
+using tarvik::bench::SimProcess;
+
+// A folder of its own under /tmp, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/tarvik-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string File(const char* name) const { return (path_ / name).string(); }
+    std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// state.range(0): records on the terminal; state.range(1): the device kind; state.range(2): 1 to
+// save the operation file in the save step, 0 to keep the movements in memory only.
+void BM_ImportData(benchmark::State& state)
+{
+    const long records = state.range(0);
+    SimProcess sim(records);
+    TempFolder folder;
+    tarvik::ImportedDataDir = folder.Path(); // where SaveOperationFile writes
+    const long rssBefore = PeakRssKiB();
+    tarvik::TEnrollDevice device(1);
+    device.DeviceName = "Bench";
+    device.DeviceType = static_cast<tarvik::TEnrollDevType>(state.range(1));
+    device.DeviceConnSettings = {tarvik::edcEtherNet, "", 0, "127.0.0.1", sim.Port(), ""};
+    device.DeviceEmptySetting = 0; // every iteration reads the same log
+    tarvik::TSaveImportedOperation save;
+    if (state.range(2) != 0) {
+        save = [](tarvik::TEnrollDevice& d) {
+            std::string fileName;
+            tarvik::SaveOperationFile(d, fileName);
+        };
+    }
+    for (auto _ : state) {
+        tarvik::TLogStrings log;
+        const bool ok = tarvik::ImportData(device, &log, {}, {}, 1, save);
+        if (!ok || device.EnrollOperation.Count() != static_cast<std::size_t>(records)) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    state.counters["records_per_s"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
+    state.counters["rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
+}
+BENCHMARK(BM_ImportData)
+    ->ArgNames({"records", "kind", "save"})
+    ->Args({100'000, tarvik::edtFingerPrint, 0})
+    ->Args({100'000, tarvik::edtFingerPrint, 1})
+    ->Args({1'000'000, tarvik::edtFingerPrint, 0})
+    ->Args({1'000'000, tarvik::edtFingerPrint, 1})
+    ->Args({1'000'000, tarvik::edtFingerPrintColored, 0})
+    ->Args({1'000'000, tarvik::edtZKVer3, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// state.range(0): records on the terminal, exported with -CType Log -ZKType 2.
+void BM_CommandLineExport(benchmark::State& state)
+{
+    const long records = state.range(0);
+    SimProcess sim(records);
+    TempFolder folder;
+    tarvik::TExportSwitches switches{"127.0.0.1", std::to_string(sim.Port()), folder.File("export.json"), "Log", "",
+                                     "2"};
+    const long rssBefore = PeakRssKiB();
+    std::ostringstream errors;
+    for (auto _ : state) {
+        if (tarvik::RunCommandLineExport(switches, errors) != 0) {
+            state.SkipWithError(errors.str().c_str());
+            break;
+        }
+    }
+    state.counters["records_per_s"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
+    state.counters["rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
+}
+BENCHMARK(BM_CommandLineExport)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

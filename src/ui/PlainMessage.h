@@ -1,7 +1,7 @@
 #pragma once
 // The plain message box: the platform's standard message box with the application's title, the
-// text and one OK button. Start-up, the program-folder check, the import window, the main window
-// and the settings window's failed save use it; the devices window uses TFDialog instead.
+// text and one OK button. Start-up, the program-folder check, the import window and the main window
+// use it; the devices window and the settings window (for a failed save) use TFDialog instead.
 
 #include <QString>
 

@@ -73,6 +73,15 @@ QLineEdit, QComboBox, QTimeEdit {
 }
 QLineEdit:focus, QComboBox:focus, QTimeEdit:focus { border: 1px solid %1; }
 QLineEdit:read-only { background-color: #eceff3; }
+QTimeEdit { padding-right: 20px; }
+QTimeEdit::up-button, QTimeEdit::down-button {
+  subcontrol-origin: padding; width: 18px; border-left: 1px solid #b0b7c3; background-color: #eceff3;
+}
+QTimeEdit::up-button { subcontrol-position: top right; border-bottom: 1px solid #b0b7c3; }
+QTimeEdit::down-button { subcontrol-position: bottom right; }
+QTimeEdit::up-button:hover, QTimeEdit::down-button:hover { background-color: #dde3ea; }
+QTimeEdit::up-arrow { image: url(:/pictures/arrow-up.svg); width: 9px; height: 9px; }
+QTimeEdit::down-arrow { image: url(:/pictures/arrow-down.svg); width: 9px; height: 9px; }
 QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #e4e6ea; color: #8a8f98; }
 )")
         .arg(message, strip, body);

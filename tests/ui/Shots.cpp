@@ -17,6 +17,7 @@
 #include "ui/DevicesWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/ProgramStyle.h"
+#include "ui/SettingsWindow.h"
 
 namespace tarvik {
 namespace {
@@ -72,6 +73,12 @@ const TShot kShots[] = {
     {"about", [] { return new TfrmAbout; }},
     {"devices", [] { return DevicesWindow(false); }},
     {"devices-add", [] { return DevicesWindow(true); }},
+    {"settings",
+     [] {
+         auto* settings = new TfrmSettings;
+         settings->loadSettingsToControls();
+         return settings;
+     }},
 };
 
 // Shows the window, lets it lay out and paint, and saves what it shows.

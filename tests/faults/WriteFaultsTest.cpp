@@ -1,0 +1,181 @@
+// Imports whose records cannot be written: a full disk, an output folder that is gone or read-only,
+// a settings file that another writer holds locked. Each ends in a clear error line, the
+// terminal keeps its records, and no file already there is damaged.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "SimTestSupport.h"
+#include "core/EnrollDevice.h"
+#include "core/LogStrings.h"
+#include "device/AttendanceImport.h"
+#include "device/SharedSdk.h"
+#include "env/FileError.h"
+#include "env/OperationFile.h"
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
+#include "env/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace tarvik::testing {
+namespace {
+
+class WriteFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/tarvik-faults-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        root_ = folder;
+        setenv("TARVIK_COMMON_APPDATA", root_.c_str(), 1);
+        ResetSettings();
+        output_ = root_ / "output";
+        fs::create_directory(output_);
+        ImportedDataDir = output_.string() + "/";
+        SetSharedSdkFactory([] { return CreateNetworkSdk(GenerousTimeouts()); });
+    }
+
+    void TearDown() override
+    {
+        if (mounted_)
+            umount2(output_.c_str(), MNT_DETACH);
+        SetSharedSdkFactory({});
+        fs::remove_all(root_);
+        unsetenv("TARVIK_COMMON_APPDATA");
+    }
+
+    // The output folder becomes a small file system of its own; false where mounting is not allowed.
+    bool MountSmallDisk(const char* options = "size=16k")
+    {
+        mounted_ = mount("tarvik-faults", output_.c_str(), "tmpfs", 0, options) == 0;
+        return mounted_;
+    }
+
+    void FillDisk()
+    {
+        std::ofstream filler(output_ / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()))
+            ;
+    }
+
+    struct Outcome {
+        bool imported = false;
+        std::string errorLine;
+    };
+
+    // Imports the simulated terminal's records with the save step of the import window: stamp,
+    // then write the operation file.
+    Outcome Import(sim::TerminalSim& terminal)
+    {
+        TEnrollDevice device(3);
+        device.DeviceName = "Gate C";
+        device.DeviceType = edtFingerPrint;
+        device.DeviceEmptySetting = 1;
+        device.DeviceConnSettings = {edcEtherNet, "", 0, "127.0.0.1", terminal.Port(), ""};
+        TLogStrings log;
+        Outcome outcome;
+        outcome.imported = ImportData(device, &log, {}, {}, 0, [](TEnrollDevice& d) {
+            std::string written;
+            StampOperation(d, true);
+            SaveOperationFile(d, written);
+        });
+        for (std::size_t i = 0; i < log.Count(); ++i) {
+            if (log[i].Log->LogType == eltError)
+                outcome.errorLine = log[i].Text;
+        }
+        return outcome;
+    }
+
+    std::size_t OperationFiles() const
+    {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(output_))
+            count += entry.path().extension() == ".edf";
+        return count;
+    }
+
+    fs::path root_, output_;
+    bool mounted_ = false;
+};
+
+TEST_F(WriteFaults, FullDiskKeepsTheTerminalsRecordsAndTheOldDeviceList)
+{
+    if (!MountSmallDisk())
+        GTEST_SKIP() << "mounting a small file system is not allowed here: " << std::strerror(errno);
+    const std::string devices = (output_ / "Devices.dev").string();
+    ASSERT_TRUE(WritePackedText(devices, "{\"LastDeviceId\":0,\"Devices\":[]}"));
+    FillDisk();
+
+    sim::TerminalSim terminal(SimWith(30));
+    const Outcome outcome = Import(terminal);
+    EXPECT_FALSE(outcome.imported);
+    EXPECT_EQ(terminal.RecordCount(), 30u);
+    EXPECT_NE(outcome.errorLine.find(output_.string()), std::string::npos) << outcome.errorLine;
+    EXPECT_NE(outcome.errorLine.find(std::strerror(ENOSPC)), std::string::npos) << outcome.errorLine;
+    EXPECT_EQ(OperationFiles(), 0u);
+
+    // A bigger device list does not fit: the old one stays whole.
+    EXPECT_THROW(WritePackedText(devices, std::string(64 * 1024, '7')), EFileError);
+    std::string text;
+    ASSERT_TRUE(ReadPackedText(devices, text));
+    EXPECT_EQ(text, "{\"LastDeviceId\":0,\"Devices\":[]}\r\n");
+}
+
+TEST_F(WriteFaults, OutputFolderGoneOrReadOnly)
+{
+    sim::TerminalSim terminal(SimWith(12));
+    fs::remove(output_);
+    Outcome outcome = Import(terminal);
+    EXPECT_FALSE(outcome.imported);
+    EXPECT_EQ(terminal.RecordCount(), 12u);
+    EXPECT_NE(outcome.errorLine.find(output_.string()), std::string::npos) << outcome.errorLine;
+
+    fs::create_directory(output_);
+    if (!MountSmallDisk("size=1m,ro"))
+        GTEST_SKIP() << "mounting a read-only file system is not allowed here: " << std::strerror(errno);
+    outcome = Import(terminal);
+    EXPECT_FALSE(outcome.imported);
+    EXPECT_EQ(terminal.RecordCount(), 12u);
+    EXPECT_NE(outcome.errorLine.find(std::strerror(EROFS)), std::string::npos) << outcome.errorLine;
+}
+
+TEST_F(WriteFaults, SettingsFileLockedByAnotherWriter)
+{
+    LastOperationId = 7;
+    ASSERT_TRUE(SaveSettings(""));
+    const std::string settings = GetSettingsFilePath();
+    // Every writer of the settings file takes the lock of its lock file, as the background service
+    // does while it writes.
+    const int held = open((settings + ".lock").c_str(), O_RDONLY | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    sim::TerminalSim terminal(SimWith(8));
+    const Outcome outcome = Import(terminal);
+    EXPECT_FALSE(outcome.imported);
+    EXPECT_EQ(terminal.RecordCount(), 8u);
+    EXPECT_NE(outcome.errorLine.find("Unable to write to " + settings), std::string::npos) << outcome.errorLine;
+    EXPECT_EQ(OperationFiles(), 0u);
+    close(held);
+
+    // Once the lock is let go, the next import takes the next number and saves.
+    const Outcome after = Import(terminal);
+    EXPECT_TRUE(after.imported) << after.errorLine;
+    EXPECT_EQ(terminal.RecordCount(), 0u);
+    EXPECT_EQ(LastOperationId, 8);
+}
+
+} // namespace
+} // namespace tarvik::testing

@@ -2,7 +2,7 @@
 // The program's pictures: our own SVG drawings compiled in under ":/pictures/<name>.svg".
 // Names: error, warning, information, confirmation (message dialog kinds), save, cancel, folder,
 // close, minimize, about, settings, import, devices, connect, about-box, banner; arrow-up and
-// arrow-down (the time picker's arrows, used by the style sheet).
+// arrow-down, with their greyed -off forms (the time picker's arrows, used by the style sheet).
 
 #include <QIcon>
 #include <QPixmap>

@@ -82,6 +82,8 @@ QTimeEdit::down-button { subcontrol-position: bottom right; }
 QTimeEdit::up-button:hover, QTimeEdit::down-button:hover { background-color: #dde3ea; }
 QTimeEdit::up-arrow { image: url(:/pictures/arrow-up.svg); width: 9px; height: 9px; }
 QTimeEdit::down-arrow { image: url(:/pictures/arrow-down.svg); width: 9px; height: 9px; }
+QTimeEdit::up-arrow:disabled, QTimeEdit::up-arrow:off { image: url(:/pictures/arrow-up-off.svg); }
+QTimeEdit::down-arrow:disabled, QTimeEdit::down-arrow:off { image: url(:/pictures/arrow-down-off.svg); }
 QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #e4e6ea; color: #8a8f98; }
 )")
         .arg(message, strip, body);

@@ -228,7 +228,7 @@ void TFrmDevices::ShowDevice(int index)
     cbMovesClearMethod->setCurrentIndex(device.DeviceEmptySetting);
     edtDiscardMinuts->setValue(device.DeviceDiscardMins);
     chbSaveEnrollData->setChecked(device.DeviceSaveEnrollData);
-    cbConnectTypecbChange();
+    // The panels have followed the connection type already (cbConnectTypecbChange).
 }
 
 void TFrmDevices::TestDeviceConnection(std::function<void(bool connected)> answer)

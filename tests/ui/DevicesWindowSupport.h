@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,16 +47,29 @@ inline void Store(TEnrollDevicesList& devices, const TStoredDevice& d)
 }
 
 // The message dialogs that show while it lives: each one's text is recorded and it is answered
-// with OK, or Cancel when `ok` is false, once it is the active window.
+// with OK, or Cancel when `ok` is false, once it is the active window. A dialog that does not
+// become active within the bound is a failure and is closed, so that no test hangs on it.
 class MessageWatch {
 public:
-    explicit MessageWatch(bool ok = true)
+    explicit MessageWatch(bool ok = true, int boundMs = 5000)
     {
         timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this, ok] {
+        QObject::connect(&timer, &QTimer::timeout, [this, ok, boundMs] {
             auto* dialog = qobject_cast<TFDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || !dialog->isActiveWindow())
+            if (!dialog || !dialog->isVisible()) {
+                waiting.invalidate();
                 return;
+            }
+            if (!dialog->isActiveWindow()) {
+                if (!waiting.isValid())
+                    waiting.start();
+                else if (waiting.hasExpired(boundMs)) {
+                    ADD_FAILURE() << "a message dialog did not become active";
+                    dialog->reject();
+                }
+                return;
+            }
+            waiting.invalidate();
             texts.push_back(dialog->findChild<QLabel*>(QStringLiteral("lbl_Msg"))->text());
             const char* button = ok ? "Btn_OK" : "Btn_Cancel";
             QTest::mouseClick(dialog->findChild<QAbstractButton*>(QString::fromLatin1(button)), Qt::LeftButton);
@@ -67,6 +81,7 @@ public:
 
 private:
     QTimer timer;
+    QElapsedTimer waiting;
 };
 
 // What the window asked the connection tester.

@@ -2,9 +2,9 @@
 
 #include <QCheckBox>
 #include <QListWidget>
-#include <QUuid>
 
 #include "core/EnrollDevicesList.h"
+#include "env/Guid.h"
 #include "ui/MessageDialog.h"
 #include "ui/STButton.h"
 #include "ui/STComboBox.h"
@@ -36,13 +36,6 @@ std::string Utf8(const QString& text)
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// A new GUID in its braced upper-case text form of 38 characters.
-std::string NewGuidText()
-{
-    const QUuid guid = QUuid::createUuid();
-    return guid.isNull() ? std::string() : Utf8(guid.toString(QUuid::WithBraces).toUpper());
 }
 
 } // namespace
@@ -353,7 +346,7 @@ bool TFrmDevices::AddNewDevice()
     if (!ValidateDevice())
         return false;
     const TFieldValues v = TakeFieldValues(true);
-    FDevices.AddDevice(v.DeviceId, NewGuidText(), v.DeviceName, v.DeviceEName, v.DeviceLocation, v.DeviceNote,
+    FDevices.AddDevice(v.DeviceId, CreateGuidText(), v.DeviceName, v.DeviceEName, v.DeviceLocation, v.DeviceNote,
                        v.DeviceType, v.DeviceMoveType, v.DeviceDiscardMins, v.DeviceActive, v.DeviceSaveEnrollData,
                        v.DeviceEmptySetting, v.ConnectionType, v.ComPort, v.BaudRate, v.IpAddress, v.IpPort,
                        v.CommPassword);

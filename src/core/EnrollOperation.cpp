@@ -3,7 +3,34 @@
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 
+#include <unordered_map>
+
 namespace tarvik {
+
+namespace {
+
+// Times of day repeat (terminals stamp whole minutes) and writing a fraction is costly, so each
+// distinct one is written once; past a bound, further values are written as they come.
+class RepeatedNumbers {
+public:
+    const std::string* Text(double value)
+    {
+        const auto found = texts_.find(value);
+        if (found != texts_.end())
+            return &found->second;
+        if (texts_.size() >= kMostKept)
+            return nullptr;
+        std::string& text = texts_[value];
+        AppendJsonNumber(text, value);
+        return &text;
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 4096;
+    std::unordered_map<double, std::string> texts_;
+};
+
+} // namespace
 
 std::string TEnrollOperation::AsJSonStr() const
 {
@@ -27,12 +54,16 @@ std::string TEnrollOperation::AsJSonStr() const
     w.Key("OperLastMoveTime").Number(OperLastMoveTime);
     w.Key("OperNote").String(OperNote);
     w.Key("Data").BeginArray();
+    RepeatedNumbers times;
     for (const TEnrollMovement& m : FMovements) {
         w.BeginObject();
         w.Key("EmpId").Integer(m.EmpId);
         w.Key("MoveType").Integer(m.MoveType);
         w.Key("MoveDate").Number(m.MoveDate);
-        w.Key("MoveTime").Number(m.MoveTime);
+        if (const std::string* time = times.Text(m.MoveTime))
+            w.Key("MoveTime").Raw(*time);
+        else
+            w.Key("MoveTime").Number(m.MoveTime);
         w.EndObject();
     }
     w.EndArray();

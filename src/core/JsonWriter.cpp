@@ -194,6 +194,14 @@ void AppendJsonNumber(std::string& out, double value)
         out += '0';
         return;
     }
+    // A whole number of at most 15 digits is its own 15-digit form; day counts are, and the
+    // general path below is far slower.
+    if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
+        out.append(buf, r.ptr);
+        return;
+    }
     // The 15 significant digits and the decimal exponent, rounded once.
     char sci[32];
     const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);

@@ -349,6 +349,17 @@ TEST_F(AttendanceImport, DevicesThatCannotConnect)
     EXPECT_EQ(failed.progress, (std::vector<std::pair<int32_t, int32_t>>{{100, 0}}));
 }
 
+TEST_F(AttendanceImport, SdkObjectThatCannotBeMadeEndsTheImportWithAnError)
+{
+    SetSharedSdkFactory([] { return std::unique_ptr<TerminalSdk>(); });
+    auto device = NetworkDevice(edtFingerPrint, 4370);
+    TLogStrings log;
+    EXPECT_THROW(ImportData(*device, &log, {}, {}, 5, {}), std::runtime_error);
+    EXPECT_EQ(device->LogStrings, nullptr);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(device->EnrollOperation.OperId, 5);
+}
+
 // An SDK whose ZKVer3 fetch fails with an error every time.
 class FailingFetchSdk final : public RecordingSdk {
 public:

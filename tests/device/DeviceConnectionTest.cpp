@@ -220,6 +220,20 @@ TEST_F(DeviceConnection, TestConnectionGivesTheSerialOnlyWhenTheTerminalAnswers)
     EXPECT_EQ(serial, "");
 }
 
+TEST_F(DeviceConnection, SdkObjectThatCannotBeMadeIsAnErrorForTheCaller)
+{
+    SetSharedSdkFactory([] { return std::unique_ptr<TerminalSdk>(); });
+    auto device = NetworkDevice(edtFingerPrint, 4370);
+    device->DeviceSerial = "old";
+    TLogStrings log;
+    device->LogStrings = &log;
+    EXPECT_THROW(CheckConnection(*device), std::runtime_error);
+    EXPECT_TRUE(device->DeviceSerial.empty());
+    EXPECT_EQ(log.Count(), 0u);
+    std::string serial = "old";
+    EXPECT_THROW(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", 4370, "", serial), std::runtime_error);
+}
+
 TEST_F(DeviceConnection, LinesWithoutAListAreDropped)
 {
     TerminalSim sim(SimWith(0));

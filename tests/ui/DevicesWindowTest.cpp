@@ -511,6 +511,8 @@ TEST_F(DevicesWindowTest, DeletingTheOnlyDeviceLeavesNone)
     EXPECT_EQ(window->DeviceIndex(), -1);
     EXPECT_EQ(List()->count(), 0);
     ExpectNewDeviceValues();
+    EXPECT_TRUE(Control<QWidget>("pnlComPortSettings")->isVisible()) << "the panels follow the emptied fields";
+    EXPECT_FALSE(Control<QWidget>("pnlLanPortSettings")->isVisible());
     EXPECT_EQ(Press("btnDelete"), QStringList());
     EXPECT_EQ(changes, 1);
 }

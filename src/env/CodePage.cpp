@@ -3,10 +3,16 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace tarvik {
 namespace {
@@ -23,6 +29,7 @@ public:
             throw std::runtime_error("Unknown code page: " + (to == "UTF-8" ? from : to));
     }
     ~Iconv() { iconv_close(FHandle); }
+    iconv_t Handle() const { return FHandle; }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
 
@@ -62,24 +69,20 @@ private:
     iconv_t FHandle;
 };
 
-bool IsAscii(std::string_view bytes)
+// The length of the run of ASCII bytes at the start of `bytes`, eight at a time.
+std::size_t AsciiRun(std::string_view bytes)
 {
-    unsigned char any = 0;
-    for (const char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
-// Every Windows code page keeps ASCII as it is; one named by the environment might not.
-bool KeepsAscii(const std::string& codePage)
-{
-    std::string ascii(128, '\0');
-    for (int i = 0; i < 128; ++i)
-        ascii[static_cast<std::size_t>(i)] = static_cast<char>(i);
-    const auto converted = Iconv(codePage, "UTF-8").Convert(ascii, [](std::string&, std::size_t&) {
-        return std::optional<std::size_t>();
-    });
-    return converted == ascii;
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & kHighBits)
+            break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -152,6 +155,109 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian)
     return text;
 }
 
+// A code page of one byte per character that keeps ASCII as it is (every Windows ANSI code page
+// but the East Asian ones), as tables: conversions of long texts then cost little more than a copy.
+struct ByteTable {
+    std::array<std::string, 256> toUtf8;
+    std::unordered_map<char32_t, char> fromCharacter; // characters past ASCII only
+};
+
+std::unique_ptr<ByteTable> MakeByteTable(const std::string& codePage)
+{
+    auto table = std::make_unique<ByteTable>();
+    Iconv toUtf8("UTF-8", codePage);
+    for (int byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        char* inPtr = const_cast<char*>(&in);
+        std::size_t inLeft = 1;
+        char out[8];
+        char* outPtr = out;
+        std::size_t outLeft = sizeof out;
+        iconv(toUtf8.Handle(), nullptr, nullptr, nullptr, nullptr);
+        if (iconv(toUtf8.Handle(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+            if (errno != EILSEQ)
+                return nullptr; // the first byte of a longer character
+            table->toUtf8[static_cast<std::size_t>(byte)] = kReplacement;
+            continue;
+        }
+        const std::string utf8(out, static_cast<std::size_t>(outPtr - out));
+        if (byte < 0x80 && utf8 != std::string(1, in))
+            return nullptr;
+        table->toUtf8[static_cast<std::size_t>(byte)] = utf8;
+        std::size_t i = 0;
+        if (byte >= 0x80)
+            table->fromCharacter.emplace(NextUtf8(utf8, i), in);
+    }
+    return table;
+}
+
+// The tables of a code page, made once; none for a code page they cannot describe.
+const ByteTable* SingleByteTable(const std::string& codePage)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<ByteTable>> tables;
+    std::lock_guard lock(mutex);
+    auto found = tables.find(codePage);
+    if (found == tables.end())
+        found = tables.emplace(codePage, MakeByteTable(codePage)).first;
+    return found->second.get();
+}
+
+// Whether every character of a UTF-8 text has a place in the code page.
+bool FitsTable(const ByteTable& table, std::string_view utf8)
+{
+    std::size_t i = 0;
+    while ((i += AsciiRun(utf8.substr(i))) < utf8.size()) {
+        if (!table.fromCharacter.contains(NextUtf8(utf8, i)))
+            return false;
+    }
+    return true;
+}
+
+// Converts a text that fits the code page in place: no character takes more bytes in the code
+// page than in UTF-8.
+void EncodeInPlace(const ByteTable& table, std::string& text)
+{
+    const std::string_view utf8 = text;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (read < utf8.size()) {
+        const std::size_t run = AsciiRun(utf8.substr(read));
+        if (written != read)
+            std::memmove(text.data() + written, text.data() + read, run);
+        read += run;
+        written += run;
+        if (read == utf8.size())
+            break;
+        text[written++] = table.fromCharacter.at(NextUtf8(utf8, read));
+    }
+    text.resize(written);
+}
+
+std::string DecodeWithTable(const ByteTable& table, std::string bytes)
+{
+    const std::string_view view = bytes;
+    std::size_t size = 0;
+    std::size_t i = 0;
+    while ((i += AsciiRun(view.substr(i))) < view.size()) {
+        for (; i < view.size() && static_cast<unsigned char>(view[i]) >= 0x80; ++i)
+            size += table.toUtf8[static_cast<unsigned char>(view[i])].size();
+    }
+    if (size == 0)
+        return bytes;
+    std::string text;
+    text.reserve(view.size() + size);
+    i = 0;
+    while (i < view.size()) {
+        const std::size_t run = AsciiRun(view.substr(i));
+        text.append(view.data() + i, run);
+        i += run;
+        for (; i < view.size() && static_cast<unsigned char>(view[i]) >= 0x80; ++i)
+            text += table.toUtf8[static_cast<unsigned char>(view[i])];
+    }
+    return text;
+}
+
 } // namespace
 
 std::string ActiveCodePage()
@@ -170,13 +276,21 @@ std::string ActiveCodePage()
 std::string EncodeText(std::string utf8)
 {
     const std::string codePage = ActiveCodePage();
-    if (IsAscii(utf8) && KeepsAscii(codePage))
-        return utf8;
-    auto converted =
-        Iconv(codePage, "UTF-8").Convert(utf8, [](std::string&, std::size_t&) { return std::optional<std::size_t>(); });
-    if (converted && DetectEncoding(*converted) == TextEncoding::CodePage)
-        return std::move(*converted);
-    // A character the code page lacks (or bytes that would read as a byte-order mark).
+    const ByteTable* table = SingleByteTable(codePage);
+    if (table && FitsTable(*table, utf8)) {
+        EncodeInPlace(*table, utf8);
+        if (DetectEncoding(utf8) == TextEncoding::CodePage)
+            return utf8;
+        // Bytes that would read as a byte-order mark: back to UTF-8, marked.
+        utf8 = DecodeWithTable(*table, std::move(utf8));
+    } else if (!table) {
+        auto converted = Iconv(codePage, "UTF-8").Convert(utf8, [](std::string&, std::size_t&) {
+            return std::optional<std::size_t>();
+        });
+        if (converted && DetectEncoding(*converted) == TextEncoding::CodePage)
+            return std::move(*converted);
+    }
+    // A character the code page lacks.
     utf8.insert(0, kUtf8Bom);
     return utf8;
 }
@@ -192,30 +306,33 @@ TextEncoding DetectEncoding(std::string_view bytes)
     return TextEncoding::CodePage;
 }
 
-std::string DecodeText(std::string_view bytes)
+std::string DecodeText(std::string bytes)
 {
-    switch (DetectEncoding(bytes)) {
+    std::string_view view = bytes;
+    switch (DetectEncoding(view)) {
     case TextEncoding::Utf8: {
-        bytes.remove_prefix(3);
-        if (IsAscii(bytes))
-            return std::string(bytes);
+        view.remove_prefix(3);
         std::string text;
-        text.reserve(bytes.size());
-        for (std::size_t i = 0; i < bytes.size();)
-            AppendUtf8(text, NextUtf8(bytes, i));
+        text.reserve(view.size());
+        for (std::size_t i = 0; i < view.size();) {
+            const std::size_t run = AsciiRun(view.substr(i));
+            text.append(view.data() + i, run);
+            if ((i += run) < view.size())
+                AppendUtf8(text, NextUtf8(view, i));
+        }
         return text;
     }
     case TextEncoding::Utf16LE:
-        return DecodeUtf16(bytes.substr(2), false);
+        return DecodeUtf16(view.substr(2), false);
     case TextEncoding::Utf16BE:
-        return DecodeUtf16(bytes.substr(2), true);
+        return DecodeUtf16(view.substr(2), true);
     case TextEncoding::CodePage:
         break;
     }
     const std::string codePage = ActiveCodePage();
-    if (IsAscii(bytes) && KeepsAscii(codePage))
-        return std::string(bytes);
-    return *Iconv("UTF-8", codePage).Convert(bytes, [](std::string& output, std::size_t& used) {
+    if (const ByteTable* table = SingleByteTable(codePage))
+        return DecodeWithTable(*table, std::move(bytes));
+    return *Iconv("UTF-8", codePage).Convert(view, [](std::string& output, std::size_t& used) {
         output.replace(used, kReplacement.size(), kReplacement);
         used += kReplacement.size();
         return std::optional<std::size_t>(1);

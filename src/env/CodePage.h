@@ -21,7 +21,7 @@ std::string EncodeText(std::string utf8);
 TextEncoding DetectEncoding(std::string_view bytes);
 // The bytes as UTF-8 text by DetectEncoding, without the mark. Bytes that stand for no
 // character become U+FFFD.
-std::string DecodeText(std::string_view bytes);
+std::string DecodeText(std::string bytes);
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);

@@ -75,18 +75,19 @@ private:
     std::size_t FPos = 0;
 };
 
-// Deciphers and inflates the payload, handing the output to `sink` piece by piece. Empty text
-// when the payload is exactly one whole zlib stream of at most `bound` bytes.
-template <typename Sink>
-std::string Inflate(std::string_view payload, std::string_view key, std::size_t bound, Sink sink)
+// Deciphers and inflates the payload. Without a destination the output is only counted; with
+// one, it is written there. Empty text when the payload is exactly one whole zlib stream of at
+// most `bound` bytes, whose size is then in `produced`.
+std::string Inflate(std::string_view payload, std::string_view key, std::size_t bound, char* destination,
+                    std::size_t& produced)
 {
     z_stream stream{};
     if (inflateInit2(&stream, kWindowBits) != Z_OK)
         throw std::bad_alloc();
     std::array<char, 16384> in{};
-    std::array<char, 65536> out{};
+    std::array<char, 65536> scratch{};
     std::size_t consumed = 0;
-    std::size_t produced = 0;
+    produced = 0;
     std::string error;
     while (true) {
         if (stream.avail_in == 0 && consumed < payload.size()) {
@@ -97,8 +98,11 @@ std::string Inflate(std::string_view payload, std::string_view key, std::size_t 
             stream.next_in = reinterpret_cast<Bytef*>(in.data());
             stream.avail_in = static_cast<uInt>(size);
         }
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
+        // Output past the destination's end goes to the scratch buffer, to be refused.
+        const bool direct = destination != nullptr && produced < bound;
+        const std::size_t room = direct ? std::min<std::size_t>(bound - produced, UINT_MAX) : scratch.size();
+        stream.next_out = reinterpret_cast<Bytef*>(direct ? destination + produced : scratch.data());
+        stream.avail_out = static_cast<uInt>(room);
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_BUF_ERROR && stream.avail_in == 0 && consumed == payload.size()) {
             error = "the payload ends before its zlib stream does";
@@ -108,13 +112,11 @@ std::string Inflate(std::string_view payload, std::string_view key, std::size_t 
             error = "the payload does not decompress (" + std::string(stream.msg ? stream.msg : zError(status)) + ")";
             break;
         }
-        const std::size_t size = out.size() - stream.avail_out;
-        produced += size;
+        produced += room - stream.avail_out;
         if (produced > bound) {
             error = "the payload decompresses to more than " + std::to_string(bound) + " bytes";
             break;
         }
-        sink(out.data(), size);
         if (status == Z_STREAM_END)
             break;
     }
@@ -174,28 +176,33 @@ std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
-    file.resize(header + deflateBound(&stream, static_cast<uLong>(data.size())));
+    // JSON shrinks to a tenth or less: start there and grow as needed, rather than fill the
+    // worst case of more than the whole text.
+    file.resize(header +
+                std::min<std::size_t>(deflateBound(&stream, static_cast<uLong>(data.size())), data.size() / 8 + 4096));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.next_out = reinterpret_cast<Bytef*>(file.data() + header);
-    // zlib counts in 32 bits: feed and drain it in pieces it can count.
     std::size_t inLeft = data.size();
-    std::size_t outLeft = file.size() - header;
+    std::size_t used = header;
     int status = Z_OK;
     while (status != Z_STREAM_END) {
+        if (used == file.size())
+            file.resize(file.size() * 2);
+        // zlib counts in 32 bits: feed and drain it in pieces it can count.
         stream.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT_MAX));
-        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(outLeft, UINT_MAX));
+        stream.next_out = reinterpret_cast<Bytef*>(file.data() + used);
+        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(file.size() - used, UINT_MAX));
         const uInt givenIn = stream.avail_in;
         const uInt givenOut = stream.avail_out;
         status = deflate(&stream, givenIn == inLeft ? Z_FINISH : Z_NO_FLUSH);
-        inLeft -= givenIn - stream.avail_in;
-        outLeft -= givenOut - stream.avail_out;
-        if (status == Z_STREAM_ERROR || (status == Z_BUF_ERROR && outLeft == 0)) {
+        if (status == Z_STREAM_ERROR) {
             deflateEnd(&stream);
             throw std::bad_alloc();
         }
+        inLeft -= givenIn - stream.avail_in;
+        used += givenOut - stream.avail_out;
     }
     deflateEnd(&stream);
-    file.resize(file.size() - outLeft);
+    file.resize(used);
     TQuorinCipher::EncodeBytes(key, file.data() + header, file.size() - header);
     return file;
 }
@@ -229,15 +236,12 @@ std::string ParsePackedFile(std::string_view file, std::optional<std::string_vie
         return "the format number " + std::to_string(number) + " is not above " + std::to_string(lowest);
 
     const std::string_view payload = reader.Rest();
-    // Once to learn the size without keeping anything, then again into a buffer of that size.
+    // Once to learn the size without keeping anything, then again straight into a buffer of that size.
     std::size_t size = 0;
-    if (std::string error = Inflate(payload, key, bound, [&](const char*, std::size_t n) { size += n; });
-        !error.empty()) {
+    if (std::string error = Inflate(payload, key, bound, nullptr, size); !error.empty())
         return error;
-    }
-    std::string data;
-    data.reserve(size);
-    Inflate(payload, key, bound, [&](const char* piece, std::size_t n) { data.append(piece, n); });
+    std::string data(size, '\0');
+    Inflate(payload, key, size, data.data(), size);
     contents.Tag = tagText;
     contents.FormatNumber = number;
     contents.PayloadBytes = payload.size();
@@ -254,6 +258,11 @@ std::string ReadPackedFile(const std::string& fileName, std::optional<std::strin
     return ParsePackedFile(bytes, tag, lowest, PackKey, kMaxPackedTextBytes, contents);
 }
 
+std::string UnpackText(const PackedContents& contents)
+{
+    return WithCrLfLines(DecodeText(contents.Data));
+}
+
 void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
                      int32_t number, mode_t permissions)
 {
@@ -262,13 +271,17 @@ void WritePackedList(const std::vector<std::string>& list, const std::string& fi
 
 bool WritePackedText(const std::string& fileName, const std::string& text, mode_t permissions)
 {
-    WriteAtomically(fileName, PackText(text), permissions);
+    // Room for the last line's CR LF, so that a text of one line is copied once only.
+    std::string copy;
+    copy.reserve(text.size() + 2);
+    copy.assign(text);
+    WriteAtomically(fileName, PackText(std::move(copy)), permissions);
     return true;
 }
 
-std::string PackText(const std::string& text)
+std::string PackText(std::string text)
 {
-    return BuildPackedFile(EncodeText(WithCrLfLines(text)), kPackedTag, kPackedFormat, PackKey);
+    return BuildPackedFile(EncodeText(WithCrLfLines(std::move(text))), kPackedTag, kPackedFormat, PackKey);
 }
 
 bool ReadPackedList(std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
@@ -288,7 +301,7 @@ bool ReadPackedText(const std::string& fileName, std::string& text)
     PackedContents contents;
     if (!ReadPackedFile(fileName, kPackedTag, 0, contents).empty())
         return false;
-    text = WithCrLfLines(DecodeText(contents.Data));
+    text = UnpackText(contents);
     return true;
 }
 

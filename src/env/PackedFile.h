@@ -32,8 +32,8 @@ void WritePackedList(const std::vector<std::string>& list, const std::string& fi
 // throws like WritePackedList.
 bool WritePackedText(const std::string& fileName, const std::string& text, mode_t permissions = kPrivateFileMode);
 
-// The bytes of the packed file that WritePackedText writes.
-std::string PackText(const std::string& text);
+// The bytes of the packed file that WritePackedText writes; the text is taken over.
+std::string PackText(std::string text);
 
 // The lines of a packed file whose tag is `tag` (case-sensitive) and whose format number, handed
 // out through `number`, is above `lowest`. False, with the list empty, for any other file.
@@ -59,7 +59,10 @@ std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t
 // allocated before the payload is known to decompress to at most `bound` bytes.
 std::string ParsePackedFile(std::string_view file, std::optional<std::string_view> tag, int32_t lowest,
                             std::string_view key, std::size_t bound, PackedContents& contents);
-// The same for a file on disk, with the key setting and kMaxPackedTextBytes.
+// The text of a packed file's contents, each line followed by CR LF.
+std::string UnpackText(const PackedContents& contents);
+
+// ParsePackedFile for a file on disk, with the key setting and kMaxPackedTextBytes.
 std::string ReadPackedFile(const std::string& fileName, std::optional<std::string_view> tag, int32_t lowest,
                            PackedContents& contents);
 

@@ -12,6 +12,6 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Each line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 // JoinLines(SplitLines(text)), without the list.
-std::string WithCrLfLines(std::string_view text);
+std::string WithCrLfLines(std::string text);
 
 } // namespace tarvik

@@ -103,6 +103,11 @@ std::string FormatLocaleDateTime(double dateTime)
     return date + " " + Format(TimeFormat(), tm);
 }
 
+std::string FormatDateTimeAs(const std::string& format, double dateTime)
+{
+    return Format(format, ToTm(dateTime));
+}
+
 bool ParseLocaleTime(const std::string& text, double& time)
 {
     std::tm tm{};

@@ -13,6 +13,10 @@ std::string FormatLocaleTime(double time);
 // is midnight.
 std::string FormatLocaleDateTime(double dateTime);
 
+// A day count written with strftime's conversions in the process locale's LC_TIME, for example
+// "%A %d/%m/%y  %H:%M" (the long day name, a two-digit year).
+std::string FormatDateTimeAs(const std::string& format, double dateTime);
+
 // False, and the value unchanged, for a text that the locale's formats do not read in full.
 bool ParseLocaleTime(const std::string& text, double& time);
 bool ParseLocaleDateTime(const std::string& text, double& dateTime);

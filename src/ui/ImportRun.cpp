@@ -1,0 +1,162 @@
+#include "ui/ImportRun.h"
+
+#include <exception>
+
+#include "device/DeviceConnection.h"
+
+namespace tarvik {
+
+namespace {
+
+// What an error says, whatever was thrown.
+std::string Reason(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+} // namespace
+
+TImportRun::TImportRun(TImportSaving saving, QObject* parent) : QObject(parent), FSaving(std::move(saving)) {}
+
+TImportRun::~TImportRun()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+bool TImportRun::StartCheck(std::vector<TEnrollDevice*> devices)
+{
+    return Start([this, devices = std::move(devices)] { return CheckJob(devices); });
+}
+
+bool TImportRun::StartImport(std::vector<TEnrollDevice*> devices)
+{
+    return Start([this, devices = std::move(devices)] { return ImportJob(devices); });
+}
+
+bool TImportRun::Start(std::function<std::function<void()>()> job)
+{
+    if (FRunning)
+        return false;
+    if (FThread.joinable())
+        FThread.join();
+    FRunning = true;
+    FThread = std::thread([this, job = std::move(job)] {
+        std::function<void()> last = job();
+        PostInOrder([this, last = std::move(last)] {
+            FThread.join();
+            FRunning = false;
+            last();
+        });
+    });
+    return true;
+}
+
+std::function<void()> TImportRun::CheckJob(const std::vector<TEnrollDevice*>& devices)
+{
+    std::vector<TEnrollDevConnectResult> results;
+    results.reserve(devices.size());
+    for (TEnrollDevice* device : devices) {
+        try {
+            results.push_back(CheckConnection(*device));
+        } catch (...) {
+            // An SDK that cannot be made reaches no terminal.
+            results.push_back(ecrTimeout);
+        }
+    }
+    return [this, results] { emit connectionChecked(results); };
+}
+
+std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& devices)
+{
+    for (TEnrollDevice* device : devices) {
+        PostInOrder([this, device] { emit importStarted(device); });
+        const bool success = ImportOne(*device);
+        PostInOrder([this, device, success] { emit importEnded(device, success); });
+    }
+    return [this] { emit importFinished(); };
+}
+
+bool TImportRun::ImportOne(TEnrollDevice& device)
+{
+    // The device writes into a list of this thread; each line is handed on as it comes.
+    TLogStrings lines;
+    const auto refresh = [this](TEnrollDevice& sender) {
+        const TLogStrings::Line& line = sender.LogStrings->Last();
+        AddLine(line.Text, *line.Log);
+    };
+    const auto report = [this](int32_t total, int32_t done) { SetProgress(total, done); };
+    bool success = false;
+    try {
+        success = ImportData(device, &lines, report, refresh, 0, FSaving.SaveOperation);
+    } catch (...) {
+        const std::string text =
+            "Error importing device : " + device.DeviceName + " / " + Reason(std::current_exception());
+        AddLine(text, TEnrollLog(device.DeviceId, text, eltError));
+        return false;
+    }
+    if (success && FSaving.SaveDevicesList) {
+        try {
+            FSaving.SaveDevicesList();
+        } catch (...) {
+            const std::string text = "Error saving the devices list / " + Reason(std::current_exception());
+            AddLine(text, TEnrollLog(device.DeviceId, text, eltError));
+        }
+    }
+    return success;
+}
+
+void TImportRun::AddLine(const std::string& text, const TEnrollLog& log)
+{
+    Gather([&](TBatch& batch) { batch.lines.emplace_back(text, log); });
+}
+
+void TImportRun::SetProgress(int total, int done)
+{
+    Gather([&](TBatch& batch) { batch.progress.emplace(total, done); });
+}
+
+void TImportRun::Gather(const std::function<void(TBatch&)>& add)
+{
+    const std::lock_guard lock(FBatchLock);
+    if (!FOpenBatch) {
+        FOpenBatch = std::make_shared<TBatch>();
+        Post([this, batch = FOpenBatch] { Deliver(batch); });
+    }
+    add(*FOpenBatch);
+}
+
+void TImportRun::PostInOrder(std::function<void()> report)
+{
+    const std::lock_guard lock(FBatchLock);
+    FOpenBatch.reset();
+    Post(std::move(report));
+}
+
+void TImportRun::Deliver(const std::shared_ptr<TBatch>& batch)
+{
+    TBatch taken;
+    {
+        const std::lock_guard lock(FBatchLock);
+        std::swap(taken, *batch);
+        if (FOpenBatch == batch)
+            FOpenBatch.reset();
+    }
+    for (const auto& [text, log] : taken.lines)
+        emit logLine(text, log);
+    if (taken.progress)
+        emit progress(taken.progress->first, taken.progress->second);
+}
+
+void TImportRun::Post(std::function<void()> report)
+{
+    QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
+}
+
+} // namespace tarvik

@@ -1,0 +1,248 @@
+#include "ui/ImportWindow.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProgressBar>
+
+#include "core/EnrollDevicesList.h"
+#include "env/LocaleTime.h"
+#include "env/Settings.h"
+#include "ui/ImportRun.h"
+#include "ui/PlainMessage.h"
+#include "ui/STButton.h"
+#include "ui/STEdit.h"
+#include "ui/STPanel.h"
+
+namespace tarvik {
+
+TfrmImportData* ActiveImportWindow = nullptr;
+
+namespace {
+
+constexpr int kDeviceRole = Qt::UserRole;
+
+const QString kNoDeviceChosen = QStringLiteral("لم يتم إختيار أي جهاز");
+const QString kNotConnected = QStringLiteral("الأجهزة التالية غير متصلة :");
+const QString kNoOutputFolder = QStringLiteral("الرجاء تحديد مسار حفظ البيانات المستوردة من الإعدادات");
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A date and its time in `format`, or nothing when the date is 0 (whatever the time).
+QString DateAndTime(const char* format, double date, double time)
+{
+    return date == 0 ? QString() : Text(FormatDateTimeAs(format, date + time));
+}
+
+bool OutputFolderExists()
+{
+    return QFileInfo(Text(ImportedDataDir)).isDir();
+}
+
+} // namespace
+
+TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, TImportSaving saving, QWidget* parent)
+    : TSTForm(QStringLiteral("frmImportData"), TFrame::Framed, parent), FDevices(Devices),
+      FRun(new TImportRun(std::move(saving), this))
+{
+    BuildControls();
+
+    connect(chbDevices, &QListWidget::itemClicked, this, &TfrmImportData::chbDevicesClick);
+    connect(chbDevices, &QListWidget::currentRowChanged, this, &TfrmImportData::chbDevicesClick);
+    connect(btnCheckConnecting, &QPushButton::clicked, this, &TfrmImportData::btnCheckConnectingClick);
+    connect(btnImport, &QPushButton::clicked, this, &TfrmImportData::btnImportClick);
+
+    connect(FRun, &TImportRun::connectionChecked, this, &TfrmImportData::ConnectionChecked);
+    connect(FRun, &TImportRun::importStarted, this, &TfrmImportData::ImportStarted);
+    connect(FRun, &TImportRun::logLine, this, &TfrmImportData::RefreshImportLog);
+    connect(FRun, &TImportRun::progress, this, &TfrmImportData::ShowImportProgress);
+    connect(FRun, &TImportRun::importFinished, this, &TfrmImportData::ImportFinished);
+
+    FillDevicesCheckList();
+}
+
+TfrmImportData::~TfrmImportData()
+{
+    if (ActiveImportWindow == this)
+        ActiveImportWindow = nullptr;
+}
+
+void TfrmImportData::FillDevicesCheckList()
+{
+    chbDevices->clear();
+    for (int i = 0; i < FDevices.Count(); ++i) {
+        TEnrollDevice& device = FDevices[i];
+        if (!device.DeviceActive)
+            continue;
+        auto* item = new QListWidgetItem(Text(device.DeviceName), chbDevices);
+        item->setData(kDeviceRole, QVariant::fromValue(static_cast<void*>(&device)));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+}
+
+void TfrmImportData::ShowLastOperation(const TEnrollDevice& device)
+{
+    const TEnrollOperation& op = device.EnrollOperation;
+    edtOperDate->setText(DateAndTime("%A %d/%m/%y  %H:%M", op.OperDate, op.OperTime));
+    edtOperTotalEnrolls->setText(QString::number(op.OperTotalEnrolls));
+    edtOperFirstMoveDate->setText(DateAndTime("%A %d/%m/%Y  %H:%M", op.OperFirstMoveDate, op.OperFirstMoveTime));
+    edtOperLastMoveDate->setText(DateAndTime("%A %d/%m/%Y  %H:%M", op.OperLastMoveDate, op.OperLastMoveTime));
+    edtOperNote->setText(Text(op.OperNote));
+}
+
+void TfrmImportData::CheckDevicesConnection(std::function<void(bool allAnswered)> answer)
+{
+    std::vector<TEnrollDevice*> devices = CheckedDevices();
+    if (devices.empty()) {
+        ShowPlainMessage(kNoDeviceChosen, this);
+        if (answer)
+            answer(false);
+        return;
+    }
+    if (!FRun->StartCheck(std::move(devices)))
+        return;
+    FAfterCheck = std::move(answer);
+    LockWhileRunning(true);
+}
+
+void TfrmImportData::ConnectionChecked(const std::vector<TEnrollDevConnectResult>& results)
+{
+    // The results come in the order of the checked entries, which cannot change meanwhile.
+    QString names;
+    std::size_t next = 0;
+    for (int row = 0; row < chbDevices->count(); ++row) {
+        QListWidgetItem* item = chbDevices->item(row);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        if (next < results.size() && results[next] != ecrOk) {
+            item->setCheckState(Qt::Unchecked);
+            names += QChar(13) + item->text();
+        }
+        ++next;
+    }
+    LockWhileRunning(false);
+    const bool allAnswered = names.isEmpty();
+    if (!allAnswered)
+        ShowPlainMessage(kNotConnected + names, this);
+    std::function<void(bool)> after = std::move(FAfterCheck);
+    FAfterCheck = {};
+    if (after)
+        after(allAnswered);
+    CloseWhenRequested();
+}
+
+void TfrmImportData::ImportCheckedDevices()
+{
+    if (!OutputFolderExists()) {
+        ShowPlainMessage(kNoOutputFolder, this);
+        return;
+    }
+    CheckDevicesConnection([this](bool allAnswered) {
+        if (!allAnswered)
+            return;
+        LockWhileRunning(true);
+        FRun->StartImport(CheckedDevices());
+    });
+}
+
+void TfrmImportData::ImportStarted(TEnrollDevice* device)
+{
+    pnlImportTitle->setCaption(QStringLiteral(" جاري إستيراد بيانات الجهاز  (") + Text(device->DeviceName) +
+                               QStringLiteral(")..."));
+}
+
+void TfrmImportData::ShowImportProgress(int TotalParts, int Partscomplete)
+{
+    pbImport->setMaximum(TotalParts);
+    pbImport->setValue(Partscomplete);
+}
+
+void TfrmImportData::RefreshImportLog(const std::string& text, const TEnrollLog& log)
+{
+    FLog.Add(text, std::make_unique<TEnrollLog>(log));
+    lbLog->addItem(Text(text));
+    // The newest line selected and in view.
+    lbLog->setCurrentRow(lbLog->count() - 1);
+    lbLog->scrollToBottom();
+}
+
+void TfrmImportData::ImportFinished()
+{
+    LockWhileRunning(false);
+    pnlImportTitle->setCaption(QStringLiteral("..."));
+    CloseWhenRequested();
+}
+
+void TfrmImportData::CloseWhenRequested()
+{
+    if (FCloseRequested && !isRunning())
+        close();
+}
+
+bool TfrmImportData::isRunning() const
+{
+    return FRun->isRunning();
+}
+
+void TfrmImportData::done(int result)
+{
+    if (isRunning()) {
+        FCloseRequested = true;
+        return;
+    }
+    if (ActiveImportWindow == this)
+        ActiveImportWindow = nullptr;
+    TSTForm::done(result);
+}
+
+void TfrmImportData::chbDevicesClick()
+{
+    QListWidgetItem* item = chbDevices->currentItem();
+    if (item != nullptr && item->isSelected())
+        ShowLastOperation(*DeviceOf(item));
+}
+
+void TfrmImportData::btnCheckConnectingClick()
+{
+    CheckDevicesConnection();
+}
+
+void TfrmImportData::btnImportClick()
+{
+    ImportCheckedDevices();
+}
+
+void TfrmImportData::LockWhileRunning(bool locked)
+{
+    pnlDevicesList->setEnabled(!locked);
+    pnlToolBar->setEnabled(!locked);
+}
+
+std::vector<TEnrollDevice*> TfrmImportData::CheckedDevices() const
+{
+    std::vector<TEnrollDevice*> devices;
+    for (int row = 0; row < chbDevices->count(); ++row) {
+        const QListWidgetItem* item = chbDevices->item(row);
+        if (item->checkState() == Qt::Checked)
+            devices.push_back(DeviceOf(item));
+    }
+    return devices;
+}
+
+TEnrollDevice* TfrmImportData::DeviceOf(const QListWidgetItem* item)
+{
+    return static_cast<TEnrollDevice*>(item->data(kDeviceRole).value<void*>());
+}
+
+void OpenImportWindow(TEnrollDevicesList& Devices)
+{
+    // Without an owner; it frees itself when it closes.
+    auto* window = new TfrmImportData(Devices, {});
+    ActiveImportWindow = window;
+    window->exec();
+}
+
+} // namespace tarvik

@@ -1,0 +1,331 @@
+// The import window against simulated terminals: its controls, the device list and the last
+// operation, the connection check and its messages, the import run with its log and progress,
+// closing during a run, and the modal opening.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+#include "ImportWindowSupport.h"
+#include "ModalDriver.h"
+#include "core/DayTime.h"
+#include "ui/STButton.h"
+#include "ui/STEdit.h"
+
+namespace tarvik::test {
+namespace {
+
+const QString kNoDeviceChosen = QStringLiteral("لم يتم إختيار أي جهاز");
+const QString kNotConnected = QStringLiteral("الأجهزة التالية غير متصلة :");
+const QString kNoOutputFolder = QStringLiteral("الرجاء تحديد مسار حفظ البيانات المستوردة من الإعدادات");
+
+QString FieldText(TfrmImportData* window, const char* name)
+{
+    return window->findChild<TSTEdit*>(QString::fromLatin1(name))->text();
+}
+
+TEST_F(ImportWindowTest, ControlsCarryTheirCaptionsAndHints)
+{
+    TfrmImportData& window = Open();
+    EXPECT_EQ(window.objectName(), "frmImportData");
+    EXPECT_EQ(window.windowTitle(), "Tarvik");
+    EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window.size(), QSize(757, 484));
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    const struct {
+        const char* panel;
+        const char* caption;
+    } panels[] = {
+        {"pnlToolBar", "إستيراد بيانات أجهزة الدوام"},
+        {"STPanel5", " قائمة  الأجهزة "},
+        {"STPanel7", "بيانات آخر عملية إستيراد : "},
+        {"pnlImportTitle", "......."},
+    };
+    for (const auto& p : panels)
+        EXPECT_EQ(Control<TSTPanel>(p.panel)->caption(), QString::fromUtf8(p.caption)) << p.panel;
+
+    const struct {
+        const char* button;
+        const char* caption;
+    } buttons[] = {{"btnCheckConnecting", "فحص الإتصال"}, {"btnImport", "بدأ إستيراد البيانات"}};
+    for (const auto& b : buttons)
+        EXPECT_EQ(Control<TSTButton>(b.button)->text(), QString::fromUtf8(b.caption)) << b.button;
+
+    const struct {
+        const char* button;
+        const char* hint;
+    } hidden[] = {{"STButton1", "الإعدادات"}, {"STButton2", "تعريف أجهزة مراقبة الدوام"}};
+    for (const auto& h : hidden) {
+        EXPECT_EQ(Control<TSTButton>(h.button)->toolTip(), QString::fromUtf8(h.hint)) << h.button;
+        EXPECT_FALSE(Control<TSTButton>(h.button)->isVisible()) << h.button;
+    }
+
+    const struct {
+        const char* field;
+        const char* caption;
+    } fields[] = {
+        {"edtOperDate", "تاريخ العملية : "},
+        {"edtOperTotalEnrolls", "عدد الحركات"},
+        {"edtOperFirstMoveDate", "الحركة الأولى"},
+        {"edtOperLastMoveDate", "الحركة الأخيرة "},
+        {"edtOperNote", "ملاحظات"},
+    };
+    for (const auto& f : fields) {
+        auto* field = Control<TSTEdit>(f.field);
+        EXPECT_EQ(field->caption(), QString::fromUtf8(f.caption)) << f.field;
+        EXPECT_TRUE(field->isReadOnly()) << f.field;
+        EXPECT_TRUE(field->text().isEmpty()) << f.field;
+    }
+
+    auto* progress = Control<QProgressBar>("pbImport");
+    EXPECT_EQ(progress->maximum(), 1000);
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_EQ(Control<QListWidget>("lbLog")->count(), 0);
+    EXPECT_EQ(Control<QWidget>("pnlDevicesList")->width(), 287);
+    Control<QWidget>("pnlMain");
+}
+
+TEST_F(ImportWindowTest, ListsTheActiveDevicesInListOrderAllChecked)
+{
+    AddDevice("Gate A", 1, edtFingerPrint, true);
+    AddDevice("Store", 2, edtFingerPrint, false);
+    AddDevice("البوابة الشرقية", 3, edtZKVer3, true);
+    AddDevice("Old", 4, edtHandPunch, false);
+    AddDevice("Yard", 5, edtHandPunch, true);
+    Open();
+
+    ASSERT_EQ(Entries()->count(), 3);
+    EXPECT_EQ(Entries()->item(0)->text(), "Gate A");
+    EXPECT_EQ(Entries()->item(1)->text(), QStringLiteral("البوابة الشرقية"));
+    EXPECT_EQ(Entries()->item(2)->text(), "Yard");
+    EXPECT_EQ(Checked(), (std::vector<bool>{true, true, true}));
+
+    // Filling again starts afresh, all checked.
+    Entries()->item(1)->setCheckState(Qt::Unchecked);
+    devices[1].DeviceActive = true;
+    window()->FillDevicesCheckList();
+    EXPECT_EQ(Entries()->count(), 4);
+    EXPECT_EQ(Checked(), (std::vector<bool>(4, true)));
+}
+
+struct LastOperationCase {
+    const char* name;
+    const char* locale;
+    const char* operDate;
+    const char* firstMove;
+    const char* lastMove;
+};
+
+class LastOperationTest : public ImportWindowTest, public ::testing::WithParamInterface<LastOperationCase> {};
+
+TEST_P(LastOperationTest, ShowsTheDatesInTheLocaleWithTwoAndFourDigitYears)
+{
+    ScopedTimeLocale locale(GetParam().locale);
+    if (!locale.ok())
+        GTEST_SKIP() << GetParam().locale << " is not installed";
+    AddDevice("Gate A", 1, edtFingerPrint, true);
+    TEnrollOperation& op = AddDevice("Gate B", 2, edtFingerPrint, true).EnrollOperation;
+    op.OperDate = EncodeDate(2026, 12, 14);
+    op.OperTime = EncodeTime(9, 5, 30);
+    op.OperTotalEnrolls = 1234;
+    op.OperFirstMoveDate = EncodeDate(2026, 11, 1);
+    op.OperFirstMoveTime = EncodeTime(7, 58, 0);
+    op.OperLastMoveDate = EncodeDate(2026, 12, 13);
+    op.OperLastMoveTime = EncodeTime(17, 2, 0);
+    op.OperNote = "ملاحظة";
+    Open();
+
+    SelectEntry(1);
+    EXPECT_EQ(FieldText(window(), "edtOperDate"), QString::fromUtf8(GetParam().operDate));
+    EXPECT_EQ(FieldText(window(), "edtOperTotalEnrolls"), "1234");
+    EXPECT_EQ(FieldText(window(), "edtOperFirstMoveDate"), QString::fromUtf8(GetParam().firstMove));
+    EXPECT_EQ(FieldText(window(), "edtOperLastMoveDate"), QString::fromUtf8(GetParam().lastMove));
+    EXPECT_EQ(FieldText(window(), "edtOperNote"), QStringLiteral("ملاحظة"));
+
+    // A device whose operation was never filled: no dates, no movements, no note.
+    SelectEntry(0);
+    EXPECT_EQ(FieldText(window(), "edtOperDate"), "");
+    EXPECT_EQ(FieldText(window(), "edtOperTotalEnrolls"), "0");
+    EXPECT_EQ(FieldText(window(), "edtOperFirstMoveDate"), "");
+    EXPECT_EQ(FieldText(window(), "edtOperLastMoveDate"), "");
+    EXPECT_EQ(FieldText(window(), "edtOperNote"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LastOperationTest,
+                         ::testing::Values(LastOperationCase{"C", "C", "Monday 14/12/26  09:05",
+                                                             "Sunday 01/11/2026  07:58", "Sunday 13/12/2026  17:02"},
+                                           LastOperationCase{"German", "de_DE.UTF-8", "Montag 14/12/26  09:05",
+                                                             "Sonntag 01/11/2026  07:58", "Sonntag 13/12/2026  17:02"},
+                                           LastOperationCase{"Arabic", "ar_EG.UTF-8", "الاثنين 14/12/26  09:05",
+                                                             "الأحد 01/11/2026  07:58", "الأحد 13/12/2026  17:02"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportWindowTest, OnlyTheDatePartDecidesWhetherADateShows)
+{
+    TEnrollOperation& op = AddDevice("Gate A", 1, edtFingerPrint, true).EnrollOperation;
+    op.OperTime = 0.5;
+    op.OperFirstMoveTime = 0.25;
+    op.OperLastMoveDate = EncodeDate(2026, 1, 1);
+    Open();
+    SelectEntry(0);
+    EXPECT_EQ(FieldText(window(), "edtOperDate"), "");
+    EXPECT_EQ(FieldText(window(), "edtOperFirstMoveDate"), "");
+    EXPECT_FALSE(FieldText(window(), "edtOperLastMoveDate").isEmpty());
+}
+
+TEST_F(ImportWindowTest, WithoutACheckedDeviceBothButtonsSaySoAndNothingRuns)
+{
+    // An empty list, and a list whose entries are all unchecked.
+    Open();
+    EXPECT_EQ(Press("btnCheckConnecting"), QStringList{kNoDeviceChosen});
+    EXPECT_EQ(Press("btnImport"), QStringList{kNoDeviceChosen});
+
+    sim::TerminalSim& sim = AddTerminal("Gate A", Answering(10));
+    Open();
+    Entries()->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(Press("btnCheckConnecting"), QStringList{kNoDeviceChosen});
+    EXPECT_EQ(Press("btnImport"), QStringList{kNoDeviceChosen});
+    EXPECT_TRUE(sim.RequestLog().empty());
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(ImportWindowTest, TheOutputFolderIsCheckedBeforeAnyTerminalIsContacted)
+{
+    sim::TerminalSim& sim = AddTerminal("Gate A", Answering(10));
+    ImportedDataDir = (outputFolder() / "missing").string();
+    Open();
+    EXPECT_EQ(Press("btnImport"), QStringList{kNoOutputFolder});
+    EXPECT_TRUE(sim.RequestLog().empty());
+    EXPECT_EQ(Checked(), std::vector<bool>{true});
+    EXPECT_EQ(Title(), ".......");
+}
+
+TEST_F(ImportWindowTest, DevicesThatDoNotAnswerAreUncheckedAndNamedThenTheRestImports)
+{
+    sim::TerminalSim& a = AddTerminal("A", Answering(12));
+    AddTerminal("B", Silent());
+    AddTerminal("C", Silent());
+    Open();
+
+    EXPECT_EQ(Press("btnImport"), QStringList{kNotConnected + QChar(13) + "B" + QChar(13) + "C"});
+    EXPECT_EQ(Checked(), (std::vector<bool>{true, false, false}));
+    // No run: nothing was imported.
+    EXPECT_EQ(a.RecordCount(), 12u);
+    EXPECT_EQ(Title(), ".......");
+    EXPECT_TRUE(LogLines().isEmpty());
+
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_EQ(Title(), "...");
+    const QStringList lines = LogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), " Connecting device : A By network : 127.0.0.1");
+    EXPECT_EQ(lines.last(), "Disconnect_from : A");
+    EXPECT_FALSE(lines.join('\n').contains(QStringLiteral(": B")));
+}
+
+TEST_F(ImportWindowTest, TheConnectionButtonChangesNothingWhenEveryDeviceAnswers)
+{
+    sim::TerminalSim& a = AddTerminal("A", Answering(8));
+    AddTerminal("B", Answering(8));
+    Open();
+    EXPECT_TRUE(Press("btnCheckConnecting").isEmpty());
+    EXPECT_EQ(Checked(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(a.RecordCount(), 8u);
+    EXPECT_TRUE(LogLines().isEmpty()); // its lines go nowhere
+    EXPECT_EQ(Title(), ".......");
+}
+
+TEST_F(ImportWindowTest, AHandPunchDeviceIsNeverConnected)
+{
+    AddTerminal("A", Answering(8));
+    AddDevice("Punch", 1, edtHandPunch, true);
+    Open();
+    EXPECT_EQ(Press("btnCheckConnecting"), QStringList{kNotConnected + QChar(13) + "Punch"});
+    EXPECT_EQ(Checked(), (std::vector<bool>{true, false}));
+
+    Entries()->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Press("btnImport"), QStringList{kNotConnected + QChar(13) + "Punch"});
+    EXPECT_EQ(Checked(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(ImportWindowTest, ARunImportsEachCheckedDeviceInOrderWithItsLinesAndProgress)
+{
+    AddTerminal("A", Answering(10));
+    AddTerminal("B", Answering(7));
+    Open();
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+
+    auto lines = [](const QString& name, int records) {
+        return QStringList{" Connecting device : " + name + " By network : 127.0.0.1",
+                           " Connection successfully with : " + name,
+                           "Device Serial_No : TRVKSIM0000001",
+                           "Total records : " + QString::number(records),
+                           "Lang Start importing process please wait",
+                           "Import_done",
+                           "Disconnect_from : " + name};
+    };
+    EXPECT_EQ(LogLines(), lines("A", 10) + lines("B", 7));
+    // The newest line is selected; the progress bar shows the last device's end.
+    auto* log = Control<QListWidget>("lbLog");
+    EXPECT_EQ(log->currentRow(), log->count() - 1);
+    auto* progress = Control<QProgressBar>("pbImport");
+    EXPECT_EQ(progress->maximum(), 7);
+    EXPECT_EQ(progress->value(), 7);
+    EXPECT_EQ(Title(), "...");
+    EXPECT_TRUE(Control<QWidget>("pnlToolBar")->isEnabled());
+
+    // A second run adds its lines under those of the first.
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_EQ(LogLines(), lines("A", 10) + lines("B", 7) + lines("A", 10) + lines("B", 7));
+}
+
+// A terminal that takes its time with every transfer, so that a run can be watched.
+sim::TerminalSimOptions Slow(std::size_t records)
+{
+    sim::TerminalSimOptions o = Answering(records);
+    o.fault = sim::Fault::kSlow;
+    o.slowDelay = std::chrono::milliseconds(250); // within the answer deadline
+    return o;
+}
+
+TEST_F(ImportWindowTest, DuringARunTheWindowShowsTheDeviceAndTakesNoInputAndClosesAfterIt)
+{
+    AddTerminal("A", Slow(6));
+    Open();
+    Control<QAbstractButton>("btnImport")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return Title() == QStringLiteral(" جاري إستيراد بيانات الجهاز  (A)..."); }, 10000));
+    EXPECT_TRUE(window()->isRunning());
+    EXPECT_FALSE(Control<QWidget>("pnlDevicesList")->isEnabled());
+    EXPECT_FALSE(Control<QWidget>("pnlToolBar")->isEnabled());
+
+    // Closing waits for the end of the run.
+    window()->close();
+    EXPECT_TRUE(window()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window()->isVisible(); }, 20000));
+    EXPECT_FALSE(window()->isRunning());
+    EXPECT_EQ(Title(), "...");
+    EXPECT_TRUE(LogLines().contains("Import_done"));
+    EXPECT_EQ(LogLines().last(), "Disconnect_from : A");
+}
+
+TEST_F(ImportWindowTest, OpenImportWindowShowsItModallyAsTheActiveImportWindow)
+{
+    AddTerminal("A", Answering(6));
+    bool checked = false;
+    WhenModalShows<TfrmImportData>([&](TfrmImportData* window) {
+        checked = true;
+        EXPECT_EQ(ActiveImportWindow, window);
+        EXPECT_TRUE(window->isModal());
+        EXPECT_EQ(window->findChild<QListWidget*>(QStringLiteral("chbDevices"))->count(), 1);
+        window->close();
+    });
+    OpenImportWindow(devices);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(ActiveImportWindow, nullptr);
+}
+
+} // namespace
+} // namespace tarvik::test

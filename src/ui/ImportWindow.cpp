@@ -5,8 +5,10 @@
 #include <QProgressBar>
 
 #include "core/EnrollDevicesList.h"
+#include "device/DeviceConnection.h"
 #include "env/LocaleTime.h"
 #include "env/Settings.h"
+#include "ui/DevicesWindow.h"
 #include "ui/ImportRun.h"
 #include "ui/PlainMessage.h"
 #include "ui/STButton.h"
@@ -53,6 +55,7 @@ TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, TImportSaving saving
     connect(chbDevices, &QListWidget::currentRowChanged, this, &TfrmImportData::chbDevicesClick);
     connect(btnCheckConnecting, &QPushButton::clicked, this, &TfrmImportData::btnCheckConnectingClick);
     connect(btnImport, &QPushButton::clicked, this, &TfrmImportData::btnImportClick);
+    connect(STButton2, &QPushButton::clicked, this, &TfrmImportData::STButton2Click);
 
     connect(FRun, &TImportRun::connectionChecked, this, &TfrmImportData::ConnectionChecked);
     connect(FRun, &TImportRun::importStarted, this, &TfrmImportData::ImportStarted);
@@ -213,6 +216,12 @@ void TfrmImportData::btnCheckConnectingClick()
 void TfrmImportData::btnImportClick()
 {
     ImportCheckedDevices();
+}
+
+void TfrmImportData::STButton2Click()
+{
+    OpenDevicesWindow(FDevices, TestConnection);
+    FillDevicesCheckList();
 }
 
 void TfrmImportData::LockWhileRunning(bool locked)

@@ -65,6 +65,8 @@ private:
     void chbDevicesClick();
     void btnCheckConnectingClick();
     void btnImportClick();
+    // The devices window, then the entries anew.
+    void STButton2Click();
 
     void ConnectionChecked(const std::vector<TEnrollDevConnectResult>& results);
     void ImportStarted(TEnrollDevice* device);

@@ -115,7 +115,8 @@ void TfrmImportData::BuildControls()
     pbImport->setFixedHeight(18);
     lbLog = new QListWidget(pnlMain);
     lbLog->setObjectName(QStringLiteral("lbLog"));
-    lbLog->setUniformItemSizes(true);
+    // The log's lines are English texts with names and addresses inside: read left to right.
+    lbLog->setLayoutDirection(Qt::LeftToRight);
 
     auto* runDisplay = new QVBoxLayout(pnlMain);
     runDisplay->setContentsMargins(6, 6, 6, 6);

@@ -8,6 +8,7 @@
 #include "ImportWindowSupport.h"
 #include "ModalDriver.h"
 #include "core/DayTime.h"
+#include "ui/DevicesWindow.h"
 #include "ui/STButton.h"
 #include "ui/STEdit.h"
 
@@ -325,6 +326,24 @@ TEST_F(ImportWindowTest, OpenImportWindowShowsItModallyAsTheActiveImportWindow)
     OpenImportWindow(devices);
     EXPECT_TRUE(checked);
     EXPECT_EQ(ActiveImportWindow, nullptr);
+}
+
+TEST_F(ImportWindowTest, TheHiddenDevicesButtonOpensTheDevicesWindowThenListsTheDevicesAnew)
+{
+    AddDevice("A", 1, edtFingerPrint, true);
+    AddDevice("B", 2, edtFingerPrint, false);
+    Open();
+    Entries()->item(0)->setCheckState(Qt::Unchecked);
+    bool shown = false;
+    WhenModalShows<TFrmDevices>([&](TFrmDevices* devicesWindow) {
+        shown = true;
+        devices[1].DeviceActive = true;
+        devicesWindow->close();
+    });
+    Control<QAbstractButton>("STButton2")->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Entries()->count(), 2);
+    EXPECT_EQ(Checked(), (std::vector<bool>{true, true}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "ImportWindowShots.h"
 #include "core/EnrollDevicesList.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
@@ -79,6 +80,9 @@ const TShot kShots[] = {
          settings->loadSettingsToControls();
          return settings;
      }},
+    {"import", [] { return ImportWindowShot(TImportShot::Idle); }},
+    {"import-running", [] { return ImportWindowShot(TImportShot::Running); }},
+    {"import-done", [] { return ImportWindowShot(TImportShot::Done); }},
 };
 
 // Shows the window, lets it lay out and paint, and saves what it shows.

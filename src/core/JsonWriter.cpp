@@ -29,6 +29,12 @@ bool AppendShortEscape(std::string& out, unsigned char c)
     }
 }
 
+// A character that the ASCII form writes as it is.
+bool IsPlainAscii(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x7F && c != '"' && c != '\\' && c != '/';
+}
+
 // Decodes one UTF-8 sequence at text[i]; a malformed byte stands for itself (as Latin-1).
 uint32_t DecodeUtf8(std::string_view text, std::size_t& i)
 {
@@ -166,6 +172,14 @@ void JsonWriter::AppendEscaped(std::string_view text)
         out_.append(text.data() + plain, text.size() - plain);
     } else {
         for (std::size_t i = 0; i < text.size();) {
+            // Characters that stay as they are go in whole runs.
+            std::size_t plain = i;
+            while (plain < text.size() && IsPlainAscii(static_cast<unsigned char>(text[plain])))
+                ++plain;
+            out_.append(text.data() + i, plain - i);
+            i = plain;
+            if (i == text.size())
+                break;
             const uint32_t cp = DecodeUtf8(text, i);
             if (cp == '/')
                 out_ += "\\/";

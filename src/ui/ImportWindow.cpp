@@ -3,10 +3,14 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <algorithm>
 
 #include "core/EnrollDevicesList.h"
 #include "device/DeviceConnection.h"
 #include "env/LocaleTime.h"
+#include "env/OperationFile.h"
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "ui/DevicesWindow.h"
 #include "ui/ImportRun.h"
@@ -14,6 +18,7 @@
 #include "ui/STButton.h"
 #include "ui/STEdit.h"
 #include "ui/STPanel.h"
+#include "ui/SettingsWindow.h"
 
 namespace tarvik {
 
@@ -43,11 +48,25 @@ bool OutputFolderExists()
     return QFileInfo(Text(ImportedDataDir)).isDir();
 }
 
+// How the program keeps an import: the operation stamped and written as its operation file, then
+// the whole device list written to the device list file.
+TImportSaving ProgramImportSaving(TEnrollDevicesList& Devices)
+{
+    TImportSaving saving;
+    saving.SaveOperation = [](TEnrollDevice& device) {
+        StampOperation(device, true);
+        std::string fileName;
+        SaveOperationFile(device, fileName);
+    };
+    saving.SaveDevicesList = [&Devices] { WritePackedText(GetDevicesFilePath(), Devices.GetJSonText()); };
+    return saving;
+}
+
 } // namespace
 
-TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, TImportSaving saving, QWidget* parent)
+TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, QWidget* parent)
     : TSTForm(QStringLiteral("frmImportData"), TFrame::Framed, parent), FDevices(Devices),
-      FRun(new TImportRun(std::move(saving), this))
+      FRun(new TImportRun(ProgramImportSaving(Devices), this))
 {
     BuildControls();
 
@@ -55,6 +74,7 @@ TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, TImportSaving saving
     connect(chbDevices, &QListWidget::currentRowChanged, this, &TfrmImportData::chbDevicesClick);
     connect(btnCheckConnecting, &QPushButton::clicked, this, &TfrmImportData::btnCheckConnectingClick);
     connect(btnImport, &QPushButton::clicked, this, &TfrmImportData::btnImportClick);
+    connect(STButton1, &QPushButton::clicked, this, &TfrmImportData::STButton1Click);
     connect(STButton2, &QPushButton::clicked, this, &TfrmImportData::STButton2Click);
 
     connect(FRun, &TImportRun::connectionChecked, this, &TfrmImportData::ConnectionChecked);
@@ -159,7 +179,8 @@ void TfrmImportData::ImportStarted(TEnrollDevice* device)
 
 void TfrmImportData::ShowImportProgress(int TotalParts, int Partscomplete)
 {
-    pbImport->setMaximum(TotalParts);
+    // A total of 0 (a terminal without records) shows an empty bar rather than a busy one.
+    pbImport->setMaximum(std::max(TotalParts, 1));
     pbImport->setValue(Partscomplete);
 }
 
@@ -218,6 +239,11 @@ void TfrmImportData::btnImportClick()
     ImportCheckedDevices();
 }
 
+void TfrmImportData::STButton1Click()
+{
+    OpenSettingsWindow();
+}
+
 void TfrmImportData::STButton2Click()
 {
     OpenDevicesWindow(FDevices, TestConnection);
@@ -249,7 +275,7 @@ TEnrollDevice* TfrmImportData::DeviceOf(const QListWidgetItem* item)
 void OpenImportWindow(TEnrollDevicesList& Devices)
 {
     // Without an owner; it frees itself when it closes.
-    auto* window = new TfrmImportData(Devices, {});
+    auto* window = new TfrmImportData(Devices);
     ActiveImportWindow = window;
     window->exec();
 }

@@ -30,13 +30,12 @@ class TImportRun;
 class TSTButton;
 class TSTEdit;
 class TSTPanel;
-struct TImportSaving;
 
 class TfrmImportData : public TSTForm {
     Q_OBJECT
 
 public:
-    TfrmImportData(TEnrollDevicesList& Devices, TImportSaving saving, QWidget* parent = nullptr);
+    explicit TfrmImportData(TEnrollDevicesList& Devices, QWidget* parent = nullptr);
     ~TfrmImportData() override;
 
     // The entries anew: the active devices in list order, each checked.
@@ -65,6 +64,7 @@ private:
     void chbDevicesClick();
     void btnCheckConnectingClick();
     void btnImportClick();
+    void STButton1Click();
     // The devices window, then the entries anew.
     void STButton2Click();
 

@@ -15,7 +15,6 @@
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/Settings.h"
-#include "ui/ImportRun.h"
 #include "ui/ImportWindow.h"
 #include "ui/STPanel.h"
 
@@ -87,9 +86,10 @@ QString Title(QWidget* window)
 
 QWidget* ImportWindowShot(TImportShot stage)
 {
-    // One demo for every shot; it outlives the windows.
-    static TImportDemo demo;
-    auto* window = new TfrmImportData(demo.devices, {});
+    // Fresh terminals and folders for every shot; they outlive the windows.
+    static std::vector<std::unique_ptr<TImportDemo>> demos;
+    demos.push_back(std::make_unique<TImportDemo>());
+    auto* window = new TfrmImportData(demos.back()->devices);
     window->show();
     if (stage == TImportShot::Idle) {
         SelectEntry(window, 0);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,9 +22,10 @@
 #include "TerminalSim.h"
 #include "core/EnrollDevicesList.h"
 #include "device/SharedSdk.h"
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "sdk/NetworkSdk.h"
-#include "ui/ImportRun.h"
 #include "ui/ImportWindow.h"
 #include "ui/STPanel.h"
 
@@ -110,9 +112,9 @@ protected:
     }
 
     // The window on the device list, shown.
-    TfrmImportData& Open(TImportSaving saving = {})
+    TfrmImportData& Open()
     {
-        FWindow.reset(new TfrmImportData(devices, std::move(saving)));
+        FWindow.reset(new TfrmImportData(devices));
         FWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         FWindow->show();
         return *FWindow;
@@ -166,6 +168,33 @@ protected:
     {
         QListWidget* list = Entries();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+
+    // The operation files in the output folder, by name.
+    std::vector<std::filesystem::path> OperationFiles() const
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(outputFolder()))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // An operation file's document, read back through the packed files layer.
+    static TEnrollOperation ReadOperation(const std::filesystem::path& file)
+    {
+        std::string text;
+        EXPECT_TRUE(ReadPackedText(file.string(), text)) << file;
+        TEnrollOperation op(0);
+        EXPECT_TRUE(op.FromJSonStr(text)) << file;
+        return op;
+    }
+
+    // The device list file, read back; empty when there is none.
+    static bool ReadDevicesFile(TEnrollDevicesList& list)
+    {
+        std::string text;
+        return ReadPackedText(GetDevicesFilePath(), text) && list.LoadFromJson(text);
     }
 
     TfrmImportData* window() const { return FWindow.get(); }

@@ -3,11 +3,14 @@
 // closing during a run, and the modal opening.
 #include <QLineEdit>
 #include <QProgressBar>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ImportWindowSupport.h"
 #include "ModalDriver.h"
+#include "SimRecords.h"
 #include "core/DayTime.h"
+#include "sdk/RecordTime.h"
 #include "ui/DevicesWindow.h"
 #include "ui/STButton.h"
 #include "ui/STEdit.h"
@@ -265,9 +268,11 @@ TEST_F(ImportWindowTest, ARunImportsEachCheckedDeviceInOrderWithItsLinesAndProgr
                            "Total records : " + QString::number(records),
                            "Lang Start importing process please wait",
                            "Import_done",
+                           "Time attendance has been emptied",
                            "Disconnect_from : " + name};
     };
-    EXPECT_EQ(LogLines(), lines("A", 10) + lines("B", 7));
+    const QStringList firstRun = lines("A", 10) + lines("B", 7);
+    EXPECT_EQ(LogLines(), firstRun);
     // The newest line is selected; the progress bar shows the last device's end.
     auto* log = Control<QListWidget>("lbLog");
     EXPECT_EQ(log->currentRow(), log->count() - 1);
@@ -277,9 +282,16 @@ TEST_F(ImportWindowTest, ARunImportsEachCheckedDeviceInOrderWithItsLinesAndProgr
     EXPECT_EQ(Title(), "...");
     EXPECT_TRUE(Control<QWidget>("pnlToolBar")->isEnabled());
 
-    // A second run adds its lines under those of the first.
+    // A second run, of emptied terminals, adds its lines under those of the first. Their total of
+    // 0 records leaves the progress bar empty (not busy).
     EXPECT_TRUE(Press("btnImport").isEmpty());
-    EXPECT_EQ(LogLines(), lines("A", 10) + lines("B", 7) + lines("A", 10) + lines("B", 7));
+    const QStringList all = LogLines();
+    EXPECT_EQ(all.mid(0, firstRun.size()), firstRun);
+    EXPECT_EQ(all.count("There are no records process will be ignored"), 2);
+    EXPECT_EQ(all.last(), "Disconnect_from : B");
+    EXPECT_EQ(log->currentRow(), log->count() - 1);
+    EXPECT_GT(progress->maximum(), 0);
+    EXPECT_EQ(progress->value(), 0);
 }
 
 // A terminal that takes its time with every transfer, so that a run can be watched.
@@ -344,6 +356,147 @@ TEST_F(ImportWindowTest, TheHiddenDevicesButtonOpensTheDevicesWindowThenListsThe
     EXPECT_TRUE(shown);
     EXPECT_EQ(Entries()->count(), 2);
     EXPECT_EQ(Checked(), (std::vector<bool>{true, true}));
+}
+
+MATCHER_P(StartsWith, prefix, "")
+{
+    return arg.startsWith(prefix);
+}
+
+TEST_F(ImportWindowTest, EachSuccessfulImportIsSavedAsAnOperationFileAndInTheDeviceList)
+{
+    sim::TerminalSim& a = AddTerminal("A", Answering(10));
+    sim::TerminalSim& b = AddTerminal("B", Answering(7));
+    Open();
+    // The last-operation fields are not refreshed by a run.
+    SelectEntry(0);
+    EXPECT_EQ(FieldText(window(), "edtOperTotalEnrolls"), "0");
+
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    const auto files = OperationFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_THAT(QString::fromStdString(files[0].filename().string()), StartsWith("D1_"));
+    EXPECT_THAT(QString::fromStdString(files[1].filename().string()), StartsWith("D2_"));
+    const TEnrollOperation first = ReadOperation(files[0]);
+    const TEnrollOperation second = ReadOperation(files[1]);
+    EXPECT_EQ(first.OperId, 1);
+    EXPECT_EQ(second.OperId, 2);
+    EXPECT_EQ(first.Count(), 10u);
+    EXPECT_EQ(second.Count(), 7u);
+    EXPECT_EQ(first.OperGuid.size(), 38u);
+    EXPECT_EQ(second.OperGuid.size(), 38u);
+    EXPECT_NE(first.OperGuid, second.OperGuid);
+    EXPECT_EQ(LastOperationId, 2);
+    // Saved, then emptied.
+    EXPECT_EQ(a.RecordCount(), 0u);
+    EXPECT_EQ(b.RecordCount(), 0u);
+    EXPECT_EQ(LogLines().count("Time attendance has been emptied"), 2);
+
+    // The device list file records each device's last operation, without its movements.
+    TEnrollDevicesList stored;
+    ASSERT_TRUE(ReadDevicesFile(stored));
+    ASSERT_EQ(stored.Count(), 2);
+    EXPECT_EQ(stored[0].EnrollOperation.OperId, 1);
+    EXPECT_EQ(stored[0].EnrollOperation.OperTotalEnrolls, 10);
+    EXPECT_EQ(stored[1].EnrollOperation.OperId, 2);
+    EXPECT_EQ(stored[1].EnrollOperation.OperDate, devices[1].EnrollOperation.OperDate);
+    EXPECT_EQ(stored[1].EnrollOperation.Count(), 0u);
+
+    EXPECT_EQ(FieldText(window(), "edtOperTotalEnrolls"), "0");
+    SelectEntry(0);
+    EXPECT_EQ(FieldText(window(), "edtOperTotalEnrolls"), "10");
+    EXPECT_FALSE(FieldText(window(), "edtOperDate").isEmpty());
+}
+
+TEST_F(ImportWindowTest, NoOperationFileReplacesAnotherAndNoNumberRepeats)
+{
+    sim::TerminalSim& a = AddTerminal("A", Answering(6));
+    Open();
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    for (int i = 0; i < 6; ++i)
+        a.Punch(sim::GeneratedRecord(i));
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+
+    const auto files = OperationFiles();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadOperation(files[0]).OperId + ReadOperation(files[1]).OperId, 3);
+}
+
+protocol::AttendanceRecord PunchAt(const std::string& userId, protocol::RecordTime time)
+{
+    protocol::AttendanceRecord r;
+    r.userId = userId;
+    r.inOutMode = 1;
+    r.verifyMode = 1;
+    r.time = protocol::EncodeRecordTime(time);
+    return r;
+}
+
+TEST_F(ImportWindowTest, AFailingDeviceLeavesNothingSavedAndTheRunGoesOn)
+{
+    sim::TerminalSim& few = AddTerminal("Few", Answering(3));
+    sim::TerminalSim& broken = AddTerminal("Broken", Answering(0));
+    for (int day : {27, 28, 31, 1, 2, 3})
+        broken.Punch(PunchAt("5", {2026, day < 4 ? 3 : 2, day, 8, 0, 0})); // 31 February does not exist
+    sim::TerminalSim& good = AddTerminal("Good", Answering(6));
+    Open();
+
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    const auto files = OperationFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(QString::fromStdString(files[0].filename().string()), StartsWith("D3_"));
+    EXPECT_EQ(ReadOperation(files[0]).OperId, 1);
+    EXPECT_EQ(few.RecordCount(), 3u);
+    EXPECT_EQ(broken.RecordCount(), 6u);
+    EXPECT_EQ(good.RecordCount(), 0u);
+
+    const QStringList lines = LogLines();
+    EXPECT_TRUE(lines.contains("Records counts are less than 5 process will be ignored"));
+    EXPECT_THAT(lines, ::testing::Contains(StartsWith("Error importing device : Broken / ")));
+    EXPECT_EQ(lines.last(), "Disconnect_from : Good");
+    EXPECT_EQ(devices[0].EnrollOperation.OperId, 0);
+    EXPECT_EQ(devices[1].EnrollOperation.OperId, 0);
+
+    TEnrollDevicesList stored;
+    ASSERT_TRUE(ReadDevicesFile(stored));
+    EXPECT_EQ(stored[2].EnrollOperation.OperId, 1);
+    EXPECT_EQ(Title(), "...");
+}
+
+TEST_F(ImportWindowTest, ASaveThatFailsKeepsTheRecordsOnTheTerminalAndTheWindowIsRestored)
+{
+    sim::TerminalSim& a = AddTerminal("A", Answering(8));
+    // The settings file, which takes the operation number, cannot be written.
+    std::filesystem::create_directories(programFolder() / "Tarvik.ini");
+    Open();
+
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_TRUE(OperationFiles().empty());
+    EXPECT_EQ(a.RecordCount(), 8u);
+    EXPECT_THAT(LogLines(), ::testing::Contains(StartsWith("The records could not be saved; the terminal keeps them: "
+                                                           "Unable to write to ")));
+    EXPECT_FALSE(std::filesystem::exists(GetDevicesFilePath()));
+    EXPECT_TRUE(Control<QWidget>("pnlDevicesList")->isEnabled());
+    EXPECT_TRUE(Control<QWidget>("pnlToolBar")->isEnabled());
+    EXPECT_EQ(Title(), "...");
+}
+
+TEST_F(ImportWindowTest, ADeviceListFileThatCannotBeWrittenIsAnErrorLineNamingTheFile)
+{
+    sim::TerminalSim& a = AddTerminal("A", Answering(6));
+    sim::TerminalSim& b = AddTerminal("B", Answering(6));
+    std::filesystem::create_directories(GetDevicesFilePath());
+    Open();
+
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    // The records are safe in their operation files.
+    EXPECT_EQ(OperationFiles().size(), 2u);
+    EXPECT_EQ(a.RecordCount(), 0u);
+    EXPECT_EQ(b.RecordCount(), 0u);
+    const QString error = QStringLiteral("Error saving the devices list / Cannot create file \"") +
+                          QString::fromStdString(GetDevicesFilePath()) + "\". ";
+    EXPECT_EQ(LogLines().filter(error).size(), 2);
+    EXPECT_EQ(Title(), "...");
 }
 
 } // namespace

@@ -85,6 +85,22 @@ std::size_t AsciiRun(std::string_view bytes)
     return i;
 }
 
+// The length of the run of ASCII bytes at the end of `bytes`.
+std::size_t AsciiRunBack(std::string_view bytes)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t n = bytes.size();
+    for (; n >= 8; n -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + n - 8, 8);
+        if (word & kHighBits)
+            break;
+    }
+    while (n > 0 && static_cast<unsigned char>(bytes[n - 1]) < 0x80)
+        --n;
+    return bytes.size() - n;
+}
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
@@ -234,28 +250,31 @@ void EncodeInPlace(const ByteTable& table, std::string& text)
     text.resize(written);
 }
 
+// Converts in place, from the end backwards: every byte becomes at least one, so the bytes still
+// to be read always lie before the place being written.
 std::string DecodeWithTable(const ByteTable& table, std::string bytes)
 {
-    const std::string_view view = bytes;
-    std::size_t size = 0;
-    std::size_t i = 0;
-    while ((i += AsciiRun(view.substr(i))) < view.size()) {
-        for (; i < view.size() && static_cast<unsigned char>(view[i]) >= 0x80; ++i)
-            size += table.toUtf8[static_cast<unsigned char>(view[i])].size();
-    }
-    if (size == 0)
+    const std::size_t old = bytes.size();
+    std::size_t size = old;
+    for (std::size_t i = 0; (i += AsciiRun(std::string_view(bytes).substr(i))) < old; ++i)
+        size += table.toUtf8[static_cast<unsigned char>(bytes[i])].size() - 1;
+    if (size == old)
         return bytes;
-    std::string text;
-    text.reserve(view.size() + size);
-    i = 0;
-    while (i < view.size()) {
-        const std::size_t run = AsciiRun(view.substr(i));
-        text.append(view.data() + i, run);
-        i += run;
-        for (; i < view.size() && static_cast<unsigned char>(view[i]) >= 0x80; ++i)
-            text += table.toUtf8[static_cast<unsigned char>(view[i])];
+    bytes.resize(size);
+    std::size_t read = old;
+    std::size_t written = size;
+    while (read > 0) {
+        const std::size_t run = AsciiRunBack(std::string_view(bytes.data(), read));
+        read -= run;
+        written -= run;
+        std::memmove(bytes.data() + written, bytes.data() + read, run);
+        if (read == 0)
+            break;
+        const std::string& utf8 = table.toUtf8[static_cast<unsigned char>(bytes[--read])];
+        written -= utf8.size();
+        std::memcpy(bytes.data() + written, utf8.data(), utf8.size());
     }
-    return text;
+    return bytes;
 }
 
 } // namespace

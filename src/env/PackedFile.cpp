@@ -79,7 +79,7 @@ private:
 // one, it is written there. Empty text when the payload is exactly one whole zlib stream of at
 // most `bound` bytes, whose size is then in `produced`.
 std::string Inflate(std::string_view payload, std::string_view key, std::size_t bound, char* destination,
-                    std::size_t& produced)
+                    std::size_t& produced, std::size_t* highBytes = nullptr)
 {
     z_stream stream{};
     if (inflateInit2(&stream, kWindowBits) != Z_OK)
@@ -112,7 +112,13 @@ std::string Inflate(std::string_view payload, std::string_view key, std::size_t 
             error = "the payload does not decompress (" + std::string(stream.msg ? stream.msg : zError(status)) + ")";
             break;
         }
-        produced += room - stream.avail_out;
+        const std::size_t made = room - stream.avail_out;
+        if (highBytes) {
+            const auto* out = reinterpret_cast<const unsigned char*>(scratch.data());
+            for (std::size_t i = 0; i < made; ++i)
+                *highBytes += out[i] >> 7;
+        }
+        produced += made;
         if (produced > bound) {
             error = "the payload decompresses to more than " + std::to_string(bound) + " bytes";
             break;
@@ -238,9 +244,14 @@ std::string ParsePackedFile(std::string_view file, std::optional<std::string_vie
     const std::string_view payload = reader.Rest();
     // Once to learn the size without keeping anything, then again straight into a buffer of that size.
     std::size_t size = 0;
-    if (std::string error = Inflate(payload, key, bound, nullptr, size); !error.empty())
+    std::size_t highBytes = 0;
+    if (std::string error = Inflate(payload, key, bound, nullptr, size, &highBytes); !error.empty())
         return error;
-    std::string data(size, '\0');
+    // Room for the text to become UTF-8 where it stands: a byte of a code page past ASCII becomes
+    // at most three.
+    std::string data;
+    data.reserve(size + 2 * highBytes);
+    data.resize(size);
     Inflate(payload, key, size, data.data(), size);
     contents.Tag = tagText;
     contents.FormatNumber = number;
@@ -258,9 +269,9 @@ std::string ReadPackedFile(const std::string& fileName, std::optional<std::strin
     return ParsePackedFile(bytes, tag, lowest, PackKey, kMaxPackedTextBytes, contents);
 }
 
-std::string UnpackText(const PackedContents& contents)
+std::string UnpackText(PackedContents contents)
 {
-    return WithCrLfLines(DecodeText(contents.Data));
+    return WithCrLfLines(DecodeText(std::move(contents.Data)));
 }
 
 void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
@@ -292,7 +303,7 @@ bool ReadPackedList(std::vector<std::string>& list, const std::string& fileName,
     if (!ReadPackedFile(fileName, tag, lowest, contents).empty())
         return false;
     number = contents.FormatNumber;
-    list = SplitLines(DecodeText(contents.Data));
+    list = SplitLines(DecodeText(std::move(contents.Data)));
     return true;
 }
 
@@ -301,7 +312,7 @@ bool ReadPackedText(const std::string& fileName, std::string& text)
     PackedContents contents;
     if (!ReadPackedFile(fileName, kPackedTag, 0, contents).empty())
         return false;
-    text = UnpackText(contents);
+    text = UnpackText(std::move(contents));
     return true;
 }
 

@@ -48,7 +48,7 @@ struct PackedContents {
     std::string Tag;
     int32_t FormatNumber = 0;
     std::size_t PayloadBytes = 0; // enciphered and compressed
-    std::string Data;             // the payload's bytes, deciphered and decompressed
+    std::string Data;             // the payload's bytes, deciphered and decompressed, with room to become UTF-8
 };
 
 // The whole packed file as bytes, from text already in its final bytes.
@@ -59,8 +59,8 @@ std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t
 // allocated before the payload is known to decompress to at most `bound` bytes.
 std::string ParsePackedFile(std::string_view file, std::optional<std::string_view> tag, int32_t lowest,
                             std::string_view key, std::size_t bound, PackedContents& contents);
-// The text of a packed file's contents, each line followed by CR LF.
-std::string UnpackText(const PackedContents& contents);
+// The text of a packed file's contents, each line followed by CR LF; the contents are taken over.
+std::string UnpackText(PackedContents contents);
 
 // ParsePackedFile for a file on disk, with the key setting and kMaxPackedTextBytes.
 std::string ReadPackedFile(const std::string& fileName, std::optional<std::string_view> tag, int32_t lowest,

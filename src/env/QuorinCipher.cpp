@@ -4,22 +4,50 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 namespace tarvik {
 namespace {
 
-// sign +1 enciphers, -1 deciphers.
+// Adds (sign +1, enciphering) or subtracts (-1) key[k], key[k + 1], ... to the bytes.
+void AddKey(unsigned char* bytes, const unsigned char* key, std::size_t n, int sign)
+{
+    if (sign > 0) {
+        for (std::size_t j = 0; j < n; ++j)
+            bytes[j] = static_cast<unsigned char>(bytes[j] + key[j]);
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            bytes[j] = static_cast<unsigned char>(bytes[j] - key[j]);
+    }
+}
+
+// The key is laid out again and again over a few kilobytes (on the stack: reading a file must not
+// allocate), so that the inner loop is a plain sum of two arrays, which the compiler vectorises.
 void Transform(std::string_view key, char* data, std::size_t size, std::size_t offset, int sign)
 {
-    if (key.empty())
+    if (key.empty() || size == 0)
         return;
+    std::array<unsigned char, 4096> buffer;
+    const bool fits = key.size() <= buffer.size();
+    std::size_t period = key.size();
+    if (fits) {
+        period = buffer.size() / key.size() * key.size();
+        for (std::size_t i = 0; i < period; i += key.size())
+            std::memcpy(buffer.data() + i, key.data(), key.size());
+    }
+    const auto* keyBytes = fits ? buffer.data() : reinterpret_cast<const unsigned char*>(key.data());
+    auto* bytes = reinterpret_cast<unsigned char*>(data);
     std::size_t k = offset % key.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        data[i] = static_cast<char>(static_cast<unsigned char>(data[i]) + sign * static_cast<unsigned char>(key[k]));
-        if (++k == key.size())
-            k = 0;
+    for (std::size_t i = 0; i < size;) {
+        // The laid-out key ends where the key starts again.
+        const std::size_t n = std::min(size - i, period - k);
+        AddKey(bytes + i, keyBytes + k, n, sign);
+        i += n;
+        k = 0;
     }
 }
 

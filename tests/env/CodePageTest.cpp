@@ -31,6 +31,14 @@ TEST(CodePage, ArabicTextIsWrittenInCodePage1256AndReadBack)
     EXPECT_EQ(bytes, "\xCC\xE5\xC7\xD2\x20\xC7\xE1\xCF\xE6\xC7\xE3 42");
     EXPECT_EQ(DecodeText(bytes), kArabic + " 42");
     EXPECT_EQ(EncodeText("{\"a\":1}"), "{\"a\":1}");
+
+    // Long ASCII stretches between Arabic words, converted where they stand.
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += std::string(static_cast<std::size_t>(i * 3), 'x') + kArabic;
+    const std::string encoded = EncodeText(text);
+    EXPECT_EQ(encoded.size(), text.size() - 50 * (kArabic.size() - 11));
+    EXPECT_EQ(DecodeText(encoded), text);
 }
 
 TEST(CodePage, ACharacterOutsideTheCodePageKeepsTheWholeTextInUtf8)

@@ -41,6 +41,26 @@ TEST(TQuorinCipher, EveryCallStartsAtTheFirstKeyByte)
     EXPECT_NE(once.substr(3), TQuorinCipher::EncodeString("Zepdul", "defgh"));
 }
 
+TEST(TQuorinCipher, PiecesAtTheirOffsetsMatchTheWhole)
+{
+    std::string data(10'000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    for (const std::string& key : {std::string("Zepdul"), std::string("abcdefg"), std::string(5000, 'k') + "x"}) {
+        const std::string whole = TQuorinCipher::EncodeString(key, data);
+        // The first byte of the data meets the first key byte, and so on around the key.
+        for (const std::size_t i : {0u, 1u, 4095u, 4096u, 5000u, 9999u})
+            EXPECT_EQ(static_cast<unsigned char>(whole[i]), static_cast<unsigned char>(data[i] + key[i % key.size()]))
+                << key.size() << " " << i;
+        std::string pieces = data;
+        for (const auto& [from, to] : {std::pair{0u, 1000u}, {1000u, 5003u}, {5003u, 9999u}, {9999u, 10'000u}})
+            TQuorinCipher::EncodeBytes(key, pieces.data() + from, to - from, from);
+        EXPECT_EQ(pieces, whole) << key.size();
+        TQuorinCipher::DecodeBytes(key, pieces.data(), pieces.size());
+        EXPECT_EQ(pieces, data) << key.size();
+    }
+}
+
 TEST(TQuorinCipher, StreamsAreTransformedFromTheirPositionToTheirEnd)
 {
     std::stringstream stream("head" + std::string(8, '\0'));

@@ -55,7 +55,7 @@ int Unpack(const Options& options, std::ostream& out, std::ostream& err)
         err << "tarvik-pack: " << options.file << ": " << reason << "\n";
         return 1;
     }
-    const std::string text = UnpackText(contents);
+    const std::string text = UnpackText(std::move(contents));
     if (options.output.empty()) {
         out << text << std::flush;
         return 0;

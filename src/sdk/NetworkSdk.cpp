@@ -221,8 +221,11 @@ private:
     {
         if (!log_ && !LoadLog())
             return std::nullopt;
-        if (next_ >= log_->Count())
+        if (next_ >= log_->Count()) {
+            // Every record is handed out: the records' memory goes, the log stays read.
+            *log_ = AttendanceLog();
             return std::nullopt;
+        }
         return log_->At(next_++);
     }
 

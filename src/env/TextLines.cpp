@@ -98,7 +98,8 @@ std::string WithCrLfLines(std::string text)
     case LineForm::CrLf:
         return text;
     case LineForm::CrLfButLast:
-        return text.append(kCrLf);
+        text.append(kCrLf);
+        return text; // moved out; returning append's reference would copy the whole text
     case LineForm::Other:
         break;
     }

@@ -1,15 +1,19 @@
 #include "app/WindowStart.h"
 
-#include <iostream>
+#include <QApplication>
+#include <memory>
+
+#include "service/SystemdServiceBackend.h"
+#include "ui/ProgramStyle.h"
+#include "ui/WindowApplication.h"
 
 namespace tarvik {
 
-// The window program is not part of this build yet; the command-line export is.
-int StartWindowApplication(int, char**)
+int StartWindowApplication(int argc, char** argv)
 {
-    std::cout << "tarvik: the window program is not available in this build; for the command-line export give "
-                 "-IP, -Port, -File, -CType, -PW and -ZKType\n";
-    return 0;
+    QApplication app(argc, argv);
+    ApplyProgramStyle(app);
+    return RunWindowApplication({std::make_shared<SystemdServiceBackend>(), nullptr});
 }
 
 } // namespace tarvik

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
 #include <functional>
@@ -14,8 +16,10 @@
 
 #include "ImportWindowShots.h"
 #include "core/EnrollDevicesList.h"
+#include "service/MemoryServiceBackend.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/ProgramStyle.h"
 #include "ui/SettingsWindow.h"
@@ -59,6 +63,14 @@ QWidget* DevicesWindow(bool adding)
     return window;
 }
 
+// The main window over a program folder of its own and the background service in memory.
+QWidget* MainWindow()
+{
+    static QTemporaryDir folder;
+    qputenv("TARVIK_COMMON_APPDATA", QFile::encodeName(folder.path()));
+    return new TfrmMain({std::make_shared<MemoryServiceBackend>(), nullptr});
+}
+
 const TShot kShots[] = {
     {"message-error", [] { return Dialog(dkError, QStringLiteral("فشل الإتصال")); }},
     {"message-warning", [] { return Dialog(dkWarning, QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")); }},
@@ -83,6 +95,7 @@ const TShot kShots[] = {
     {"import", [] { return ImportWindowShot(TImportShot::Idle); }},
     {"import-running", [] { return ImportWindowShot(TImportShot::Running); }},
     {"import-done", [] { return ImportWindowShot(TImportShot::Done); }},
+    {"main", MainWindow},
 };
 
 // Shows the window, lets it lay out and paint, and saves what it shows.

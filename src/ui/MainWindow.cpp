@@ -1,0 +1,271 @@
+#include "ui/MainWindow.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "core/EnrollDevicesList.h"
+#include "env/FileError.h"
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
+#include "env/Settings.h"
+#include "sdk/SdkRegistration.h"
+#include "service/ServiceManager.h"
+#include "ui/AboutBox.h"
+#include "ui/Pictures.h"
+#include "ui/PlainMessage.h"
+#include "ui/ProgramStyle.h"
+#include "ui/QtServiceTimer.h"
+#include "ui/STButton.h"
+#include "ui/STPanel.h"
+#include "ui/WindowDrag.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr QSize kWindowSize{480, 300};
+constexpr int kToolBarHeight = 41;
+constexpr QSize kToolButtonSize{49, 39};
+constexpr QSize kToolPictureSize{22, 22};
+constexpr QSize kMainButtonSize{389, 47};
+constexpr QSize kMainPictureSize{28, 28};
+constexpr QSize kBannerSize{476, 48};
+
+const char* const kServiceName = "Tarvik";
+const char* const kServiceDisplayName = "Tarvik";
+
+// Places a tool bar button `fromLeft` pixels from the tool bar's left end, centred in its height.
+void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
+{
+    control->setGeometry(QRect(QPoint(fromLeft, (kToolBarHeight - size.height()) / 2), size));
+}
+
+// Text that reads left to right (a path, a system message) inside a right-to-left message.
+QString LeftToRight(const std::string& text)
+{
+    return QChar(0x2066) + QString::fromStdString(text) + QChar(0x2069);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(ServiceControl control, QWidget* parent) : QWidget(parent), FControl(std::move(control))
+{
+    BuildControls();
+    LoadSettings();
+    ServiceManager = std::make_unique<TServiceManager>(FControl, std::make_unique<TQtServiceTimer>(), kServiceName,
+                                                       kServiceDisplayName, GetServiceExePath());
+    ServiceManager->stop();
+    FDevicesList = std::make_unique<TEnrollDevicesList>();
+    LoadDeviceList();
+    FDevicesList->SetOnDataChange([this](TEnrollDevicesList&) { saveDeviceList(); });
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FDevicesList.reset();
+    if (AutoImport)
+        ServiceManager->start();
+    ServiceManager.reset();
+}
+
+void TfrmMain::BuildControls()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QString());
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(ProgramFontPixels(TFontFace::Tahoma, 11));
+    setFixedSize(kWindowSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    BuildToolBar();
+    BuildMainPanel();
+    BuildTrayIcon();
+}
+
+void TfrmMain::BuildToolBar()
+{
+    pnlToolBar = new TSTPanel(QStringLiteral("pnlToolBar"), TSTPanel::TRole::Toolbar, this);
+    pnlToolBar->setGeometry(0, 0, kWindowSize.width(), kToolBarHeight);
+    pnlToolBar->setFont(ProgramFontPixels(TFontFace::Arial, 19, true));
+    pnlToolBar->setCaption(QStringLiteral("Tarvik"));
+    EnableWindowDrag(pnlToolBar);
+
+    // From the left end: close, minimize, about, "uninstall service"; settings at the right end.
+    // The caption shows in the gap between "uninstall service" and settings.
+    btnClose = TSTButton::PictureOnly(QStringLiteral("btnClose"), QStringLiteral("close"), QStringLiteral("إغلاق"),
+                                      kToolPictureSize, pnlToolBar);
+    PlaceOnToolBar(btnClose, 0, kToolButtonSize);
+    btnMinimize = TSTButton::PictureOnly(QStringLiteral("btnMinimize"), QStringLiteral("minimize"),
+                                         QStringLiteral("تصغير"), kToolPictureSize, pnlToolBar);
+    PlaceOnToolBar(btnMinimize, btnClose->geometry().right() + 1, kToolButtonSize);
+    btnAbout = TSTButton::PictureOnly(QStringLiteral("btnAbout"), QStringLiteral("about"), QStringLiteral("حول"),
+                                      kToolPictureSize, pnlToolBar);
+    PlaceOnToolBar(btnAbout, btnMinimize->geometry().right() + 1, kToolButtonSize);
+    Button3 = new QPushButton(QStringLiteral("uninstall service"), pnlToolBar);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setFont(ProgramFontPixels(TFontFace::Tahoma, 11));
+    PlaceOnToolBar(Button3, btnAbout->geometry().right() + 1, {201, 33});
+    btnSettings = TSTButton::PictureOnly(QStringLiteral("btnSettings"), QStringLiteral("settings"),
+                                         QStringLiteral("الإعدادات"), kToolPictureSize, pnlToolBar);
+    PlaceOnToolBar(btnSettings, kWindowSize.width() - kToolButtonSize.width(), kToolButtonSize);
+    Button2 = new QPushButton(QStringLiteral("..."), pnlToolBar);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->hide();
+    pnlToolBar->setContentsMargins(Button3->geometry().right() + 1, 0, kToolButtonSize.width(), 0);
+
+    connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
+    connect(btnMinimize, &QPushButton::clicked, this, &TfrmMain::btnMinimizeClick);
+    connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
+    connect(Button3, &QPushButton::clicked, this, &TfrmMain::Button3Click);
+    connect(btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
+}
+
+void TfrmMain::BuildMainPanel()
+{
+    pnlMain = new TSTPanel(QStringLiteral("pnlMain"), TSTPanel::TRole::Body, this);
+    pnlMain->setGeometry(0, kToolBarHeight, kWindowSize.width(), kWindowSize.height() - kToolBarHeight);
+    pnlMain->setFont(ProgramFontPixels(TFontFace::Tahoma, 16, true));
+
+    Image1 = new QLabel(pnlMain);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(QRect(QPoint((kWindowSize.width() - kBannerSize.width()) / 2, 4), kBannerSize));
+    Image1->setPixmap(Picture(QStringLiteral("banner"), kBannerSize));
+
+    const auto mainButton = [this](const char* name, const QString& caption, const char* picture, int row) {
+        auto* button = new TSTButton(QString::fromLatin1(name), caption, QString(), pnlMain);
+        button->setPicture(QString::fromLatin1(picture), kMainPictureSize);
+        button->setStyleSheet(QStringLiteral("text-align: center;"));
+        const int top = Image1->geometry().bottom() + 16 + row * (kMainButtonSize.height() + 12);
+        button->setGeometry(QRect(QPoint((kWindowSize.width() - kMainButtonSize.width()) / 2, top), kMainButtonSize));
+        return button;
+    };
+    btnImport = mainButton("btnImport", QStringLiteral("إستيراد البيانات"), "import", 0);
+    btnDevices = mainButton("btnDevices", QStringLiteral("تعريف الأجهزة"), "devices", 1);
+    btnSettings2 = mainButton("btnSettings2", QStringLiteral("الإعدادات"), "settings", 2);
+
+    STPanel1 = new TSTPanel(QStringLiteral("STPanel1"), TSTPanel::TRole::Toolbar, pnlMain);
+    STPanel1->setGeometry(0, pnlMain->height() - 20, pnlMain->width(), 20);
+    STPanel1->hide();
+    Button1 = new QPushButton(QStringLiteral("Button1"), pnlMain);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->hide();
+
+    connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
+    connect(btnDevices, &QPushButton::clicked, this, &TfrmMain::btnDevicesClick);
+    connect(btnSettings2, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
+}
+
+void TfrmMain::BuildTrayIcon()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto item = [this](const char* name, const QString& caption) {
+        QAction* action = caption == QStringLiteral("-") ? PopupMenu1->addSeparator() : PopupMenu1->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    miImportData = item("miImportData", QStringLiteral("إستيراد البيانات"));
+    miDevices = item("miDevices", QStringLiteral("إدارة أجهزة الدوام"));
+    miSettings = item("miSettings", QStringLiteral("الإعدادات"));
+    N4 = item("N4", QStringLiteral("-"));
+    miReport = item("miReport", QStringLiteral("تقرير"));
+    N6 = item("N6", QStringLiteral("-"));
+    miExit = item("miExit", QStringLiteral("الخروج من البرنامج"));
+    connect(miImportData, &QAction::triggered, this, &TfrmMain::miImportDataClick);
+    connect(miDevices, &QAction::triggered, this, &TfrmMain::btnDevicesClick);
+    connect(miSettings, &QAction::triggered, this, &TfrmMain::btnSettingsClick);
+    connect(miExit, &QAction::triggered, this, &TfrmMain::btnCloseClick);
+
+    // Set up but never shown: nothing enables it, so its menu and events stay out of reach.
+    TrayIcon = new QSystemTrayIcon(PictureIcon(QStringLiteral("import"), {32, 32}), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setContextMenu(PopupMenu1);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            TrayIconLButtonDblClick();
+    });
+    connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, &TfrmMain::TrayIconBalloonHintClick);
+}
+
+void TfrmMain::LoadDeviceList()
+{
+    // A missing or unreadable file leaves the list empty, without a word.
+    std::string text;
+    if (ReadPackedText(GetDevicesFilePath(), text))
+        FDevicesList->LoadFromJson(text);
+}
+
+void TfrmMain::saveDeviceList()
+{
+    // The list in memory keeps the change; the next change writes the file again.
+    try {
+        WritePackedText(GetDevicesFilePath(), FDevicesList->GetJSonText());
+    } catch (const EFileError& error) {
+        ShowPlainMessage(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف\n%1\n%2\nالتغييرات باقية في البرنامج وتحفظ "
+                                        "مع التغيير التالي.")
+                             .arg(LeftToRight(error.FileName()), LeftToRight(error.Reason())),
+                         this);
+    }
+}
+
+void TfrmMain::FormCreate()
+{
+    EnsureSdkRegistered();
+}
+
+void TfrmMain::btnCloseClick()
+{
+    close();
+}
+
+void TfrmMain::btnMinimizeClick()
+{
+    // The tray icon is disabled, so the window goes to the task bar, not to the notification area.
+    showMinimized();
+}
+
+void TfrmMain::btnAboutClick()
+{
+    OpenAboutBox();
+}
+
+void TfrmMain::btnSettingsClick() {}
+
+void TfrmMain::btnDevicesClick() {}
+
+void TfrmMain::btnImportClick()
+{
+    if (IsImportRunning()) {
+        ShowPlainMessage(QStringLiteral("There are Importing Proccess Working Now"), this);
+        return;
+    }
+    miImportDataClick();
+}
+
+void TfrmMain::miImportDataClick() {}
+
+void TfrmMain::Button3Click()
+{
+    if (ServiceManager->isInstalled())
+        ServiceManager->uninstall();
+}
+
+void TfrmMain::TrayIconLButtonDblClick()
+{
+    showNormal();
+    activateWindow();
+}
+
+void TfrmMain::TrayIconBalloonHintClick()
+{
+    ShowPlainMessage(QStringLiteral("Ballon Clicked"), this);
+}
+
+} // namespace tarvik

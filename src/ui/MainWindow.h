@@ -1,0 +1,86 @@
+#pragma once
+// TfrmMain: the main window, a small borderless panel with three large buttons (import, devices,
+// settings) under a tool bar. It owns the background service manager and the device list that
+// the other windows work on, and keeps the device list file in step with every change of the
+// list. At creation it stops the background service; at destruction it starts it again when the
+// automatic import is on. Closing it ends the program.
+
+#include <QWidget>
+#include <memory>
+
+#include "service/ServiceRoutines.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+
+namespace tarvik {
+
+class TEnrollDevicesList;
+class TServiceManager;
+class TSTButton;
+class TSTPanel;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    // `control` reaches the system's services (tests give the in-memory backend).
+    explicit TfrmMain(ServiceControl control, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The program's device list, which the import and devices windows work on.
+    TEnrollDevicesList& DevicesList() { return *FDevicesList; }
+
+private:
+    void BuildControls();
+    void BuildToolBar();
+    void BuildMainPanel();
+    void BuildTrayIcon();
+    void LoadDeviceList();
+    void saveDeviceList();
+
+    void FormCreate();
+    void btnCloseClick();
+    void btnMinimizeClick();
+    void btnAboutClick();
+    void btnSettingsClick();
+    void btnDevicesClick();
+    void btnImportClick();
+    void miImportDataClick();
+    void Button3Click();
+    void TrayIconLButtonDblClick();
+    void TrayIconBalloonHintClick();
+
+    ServiceControl FControl;
+    std::unique_ptr<TServiceManager> ServiceManager;
+    std::unique_ptr<TEnrollDevicesList> FDevicesList;
+
+    TSTPanel* pnlToolBar;
+    TSTButton* btnClose;
+    TSTButton* btnMinimize;
+    TSTButton* btnAbout;
+    QPushButton* Button3;
+    TSTButton* btnSettings;
+    QPushButton* Button2;
+    TSTPanel* pnlMain;
+    QLabel* Image1;
+    TSTButton* btnImport;
+    TSTButton* btnDevices;
+    TSTButton* btnSettings2;
+    TSTPanel* STPanel1;
+    QPushButton* Button1;
+    QSystemTrayIcon* TrayIcon;
+    QMenu* PopupMenu1;
+    QAction* miImportData;
+    QAction* miDevices;
+    QAction* miSettings;
+    QAction* N4;
+    QAction* miReport;
+    QAction* N6;
+    QAction* miExit;
+};
+
+} // namespace tarvik

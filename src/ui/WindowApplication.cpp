@@ -1,0 +1,55 @@
+#include "ui/WindowApplication.h"
+
+#include <QEventLoop>
+#include <QPointer>
+
+#include "env/ProgramFolder.h"
+#include "env/Settings.h"
+#include "service/ServiceAccess.h"
+#include "ui/MainWindow.h"
+#include "ui/PlainMessage.h"
+
+namespace tarvik {
+
+namespace {
+
+// While the window program runs, a program folder that cannot be made is reported in the plain
+// message box.
+class TFolderReportInWindows {
+public:
+    TFolderReportInWindows()
+    {
+        SetProgramFolderReporter([](const std::string& message) { ShowPlainMessage(QString::fromStdString(message)); });
+    }
+    ~TFolderReportInWindows() { SetProgramFolderReporter({}); }
+    TFolderReportInWindows(const TFolderReportInWindows&) = delete;
+    TFolderReportInWindows& operator=(const TFolderReportInWindows&) = delete;
+};
+
+} // namespace
+
+int RunWindowApplication(const ServiceControl& control)
+{
+    const TFolderReportInWindows folderReport;
+
+    if (CheckSCManagerAccess(*control.backend) != 0)
+        ShowPlainMessage(QString::fromUtf8(kAccessDeniedMessage));
+    LoadSettings();
+    if (IsImportRunning()) {
+        ShowPlainMessage(QString::fromUtf8(kImportUnderWayMessage));
+        return 0;
+    }
+
+    // Closing the main window frees it, which ends the loop; a loop ended otherwise (the
+    // application quits) frees the window here, so its clean-up always runs.
+    QPointer<TfrmMain> frmMain = new TfrmMain(control);
+    frmMain->setAttribute(Qt::WA_DeleteOnClose);
+    QEventLoop loop;
+    QObject::connect(frmMain, &QObject::destroyed, &loop, &QEventLoop::quit);
+    frmMain->show();
+    loop.exec();
+    delete frmMain.data();
+    return 0;
+}
+
+} // namespace tarvik

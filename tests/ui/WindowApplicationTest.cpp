@@ -1,0 +1,112 @@
+// The start of the window program: the administrator warning, the settings, the refusal while the
+// background service imports, and the main window with its event loop until it closes.
+#include <cerrno>
+
+#include <QTest>
+
+#include "MainWindowSupport.h"
+#include "env/Settings.h"
+#include "ui/MainWindow.h"
+#include "ui/WindowApplication.h"
+
+namespace tarvik {
+namespace {
+
+using test::MainWindowFixture;
+
+// What showed while the window program ran, in order: the texts of the plain message boxes
+// (answered with OK) and "frmMain" for the main window, which is closed once it shows.
+class StartupWatch {
+public:
+    explicit StartupWatch(std::function<void(TfrmMain&)> onMainWindow = {}) : FOnMainWindow(std::move(onMainWindow))
+    {
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
+        FTimer.start();
+    }
+
+    std::vector<QString> shown;
+
+private:
+    void Look()
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            shown.push_back(box->text());
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* main = qobject_cast<TfrmMain*>(window);
+            if (main && main->isVisible()) {
+                shown.push_back(QStringLiteral("frmMain"));
+                if (FOnMainWindow)
+                    FOnMainWindow(*main);
+                main->close();
+                return;
+            }
+        }
+        if (FDeadline.hasExpired()) {
+            ADD_FAILURE() << "the window program did not end";
+            QCoreApplication::exit(1);
+        }
+    }
+
+    std::function<void(TfrmMain&)> FOnMainWindow;
+    QTimer FTimer;
+    QDeadlineTimer FDeadline{10000};
+};
+
+class WindowApplicationTest : public MainWindowFixture {};
+
+TEST_F(WindowApplicationTest, WarnsWithoutAdministratorRightsAndRefusesWhileTheServiceImports)
+{
+    const QString accessDenied = QString::fromUtf8(kAccessDeniedMessage);
+    const QString importing = QString::fromUtf8(kImportUnderWayMessage);
+    const QString mainWindow = QStringLiteral("frmMain");
+    const struct {
+        int accessError;
+        const char* settings;
+        std::vector<QString> shown;
+    } cases[] = {
+        {0, "", {mainWindow}},
+        {EACCES, "", {accessDenied, mainWindow}},
+        {0, "set_IsImporting=1\r\n", {importing}},
+        {EACCES, "set_IsImporting=1\r\n", {accessDenied, importing}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.accessError << " " << c.settings);
+        ResetSettings();
+        backend->setAccessError(c.accessError);
+        backend->remove("Tarvik");
+        AddService(ServiceState::Running);
+        backend->clearRequests();
+        WriteSettings(std::string("setAutoImport=0\r\n") + c.settings);
+
+        StartupWatch watch;
+        EXPECT_EQ(RunWindowApplication(control), 0);
+        EXPECT_EQ(watch.shown, c.shown);
+        // Only the main window touches the service: refused, it is neither stopped nor started.
+        const bool opened = c.shown.back() == mainWindow;
+        EXPECT_EQ(ServiceStateNow(), opened ? ServiceState::Stopped : ServiceState::Running);
+        EXPECT_EQ(backend->requests().empty(), !opened);
+    }
+}
+
+TEST_F(WindowApplicationTest, WithoutASettingsFileTheMainWindowOpensWithTheInitialSettings)
+{
+    ASSERT_FALSE(std::filesystem::exists(GetSettingsFilePath()));
+    AddService(ServiceState::Running);
+    bool initial = false;
+    StartupWatch watch([&](TfrmMain&) {
+        initial = AutoImport && ImportedDataDir == InitialImportedDataDir() && ImportTime == 0.5 &&
+                  LastImportDate == 0.0 && LastOperationId == 0 && !IsImporting;
+    });
+    EXPECT_EQ(RunWindowApplication(control), 0);
+    EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
+    EXPECT_TRUE(initial);
+    // The automatic import is on: the service stopped at the start runs again at the end.
+    EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
+}
+
+} // namespace
+} // namespace tarvik

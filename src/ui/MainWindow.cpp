@@ -15,6 +15,7 @@
 #include "sdk/SdkRegistration.h"
 #include "service/ServiceManager.h"
 #include "ui/AboutBox.h"
+#include "ui/DevicesWindow.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/ProgramStyle.h"
@@ -238,7 +239,10 @@ void TfrmMain::btnAboutClick()
 
 void TfrmMain::btnSettingsClick() {}
 
-void TfrmMain::btnDevicesClick() {}
+void TfrmMain::btnDevicesClick()
+{
+    OpenDevicesWindow(*FDevicesList);
+}
 
 void TfrmMain::btnImportClick()
 {

@@ -10,7 +10,10 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include "DevicesWindowSupport.h"
 #include "MainWindowSupport.h"
+#include "ModalDriver.h"
+#include "TerminalSim.h"
 #include "core/EnrollDevicesList.h"
 #include "env/PackedFile.h"
 #include "env/Settings.h"
@@ -230,19 +233,46 @@ TEST_F(MainWindowTest, AnUnreadableDeviceListFileLeavesTheListEmptyWithoutAMessa
     }
 }
 
-TEST_F(MainWindowTest, EveryChangeOfTheListRewritesTheFileAtOnce)
+TEST_F(MainWindowTest, EveryAddEditAndDeleteInTheDevicesWindowIsInTheFileAtOnce)
 {
+    // A terminal that answers, so that saving asks nothing.
+    sim::TerminalSim terminal(sim::TerminalSimOptions{});
     const auto window = Open();
-    TEnrollDevicesList& devices = window->DevicesList();
-    AddTerminal(devices, 1, "Main Gate");
-    EXPECT_EQ(DevicesInFile(), (std::vector<std::string>{"Main Gate"}));
-    AddTerminal(devices, 2, "Store");
-    EXPECT_EQ(DevicesInFile(), (std::vector<std::string>{"Main Gate", "Store"}));
-    ASSERT_TRUE(devices.EditDevice(0, "North Gate", "", "", "", edtFingerPrint, emtAuto, 0, true, true, 0, edcEtherNet,
-                                   "", 9600, "10.0.0.1", 4370, ""));
-    EXPECT_EQ(DevicesInFile(), (std::vector<std::string>{"North Gate", "Store"}));
-    ASSERT_TRUE(devices.DeleteDevice(1));
-    EXPECT_EQ(DevicesInFile(), (std::vector<std::string>{"North Gate"}));
+    std::vector<std::optional<std::vector<std::string>>> inFile;
+    bool driven = false;
+    test::WhenModalShows<TFrmDevices>([&](TFrmDevices* devices) {
+        const auto type = [devices](const char* name, const QString& text) {
+            devices->findChild<TSTEdit*>(QString::fromLatin1(name))->edit()->setText(text);
+        };
+        const auto press = [devices](const char* name) {
+            test::MessageWatch confirm;
+            QTest::mouseClick(devices->findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+            auto* run = devices->findChild<TConnectionTestRun*>();
+            if (run->isRunning()) {
+                EXPECT_TRUE(QSignalSpy(run, &TConnectionTestRun::finished).wait(20000));
+            }
+        };
+        press("btnAdd");
+        type("edtDeviceName", QStringLiteral("البوابة"));
+        devices->findChild<TSTComboBox*>(QStringLiteral("cbConnectType"))->combo()->setCurrentIndex(edcEtherNet);
+        type("edtIpAddress", QStringLiteral("127.0.0.1"));
+        type("edtIpPort", QString::number(terminal.Port()));
+        press("btnSave");
+        inFile.push_back(DevicesInFile());
+        press("btnEdit");
+        type("edtDeviceName", QStringLiteral("Main Gate"));
+        press("btnSave");
+        inFile.push_back(DevicesInFile());
+        press("btnDelete");
+        inFile.push_back(DevicesInFile());
+        driven = true;
+        devices->close();
+    });
+    QTest::mouseClick(Child<QPushButton>(window.get(), "btnDevices"), Qt::LeftButton);
+    ASSERT_TRUE(driven);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(inFile, (std::vector<std::optional<Names>>{Names{"البوابة"}, Names{"Main Gate"}, Names{}}));
+    EXPECT_EQ(window->DevicesList().Count(), 0);
 }
 
 TEST_F(MainWindowTest, AFailedWriteOfTheListIsShownAndTheListKept)

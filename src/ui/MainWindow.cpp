@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -16,12 +16,14 @@
 #include "service/ServiceManager.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
+#include "ui/ImportWindow.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/ProgramStyle.h"
 #include "ui/QtServiceTimer.h"
 #include "ui/STButton.h"
 #include "ui/STPanel.h"
+#include "ui/SettingsWindow.h"
 #include "ui/WindowDrag.h"
 
 namespace tarvik {
@@ -212,7 +214,7 @@ void TfrmMain::saveDeviceList()
         ShowPlainMessage(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف\n%1\n%2\nالتغييرات باقية في البرنامج وتحفظ "
                                         "مع التغيير التالي.")
                              .arg(LeftToRight(error.FileName()), LeftToRight(error.Reason())),
-                         this);
+                         QApplication::activeWindow());
     }
 }
 
@@ -237,7 +239,10 @@ void TfrmMain::btnAboutClick()
     OpenAboutBox();
 }
 
-void TfrmMain::btnSettingsClick() {}
+void TfrmMain::btnSettingsClick()
+{
+    OpenSettingsWindow();
+}
 
 void TfrmMain::btnDevicesClick()
 {
@@ -253,7 +258,10 @@ void TfrmMain::btnImportClick()
     miImportDataClick();
 }
 
-void TfrmMain::miImportDataClick() {}
+void TfrmMain::miImportDataClick()
+{
+    OpenImportWindow(*FDevicesList);
+}
 
 void TfrmMain::Button3Click()
 {

@@ -4,7 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
@@ -48,23 +48,29 @@ protected:
     ServiceControl control;
 };
 
-// Answers every plain message box that shows while it lives with OK, recording its text.
-class PlainMessageWatch {
+// Closes every modal window that shows while it lives, recording what it was: a plain message
+// box by its text (answered with OK), any other window by its name (cancelled).
+class ModalWatch {
 public:
-    PlainMessageWatch()
+    ModalWatch()
     {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
                 return;
-            texts.push_back(box->text());
-            box->button(QMessageBox::Ok)->click();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                shown.push_back(box->text());
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                shown.push_back(dialog->objectName());
+                dialog->reject();
+            }
         });
         timer.start();
     }
 
-    std::vector<QString> texts;
+    std::vector<QString> shown;
 
 private:
     QTimer timer;

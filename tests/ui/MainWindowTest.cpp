@@ -26,7 +26,7 @@ namespace tarvik {
 namespace {
 
 using test::MainWindowFixture;
-using test::PlainMessageWatch;
+using test::ModalWatch;
 
 void AddTerminal(TEnrollDevicesList& devices, int id, const std::string& name)
 {
@@ -224,11 +224,11 @@ TEST_F(MainWindowTest, AnUnreadableDeviceListFileLeavesTheListEmptyWithoutAMessa
         std::filesystem::remove(GetDevicesFilePath());
         if (content)
             test::WriteFile(GetDevicesFilePath(), *content);
-        PlainMessageWatch messages;
+        ModalWatch messages;
         const auto window = Open();
         QTest::qWait(0);
         EXPECT_EQ(window->DevicesList().Count(), 0);
-        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_TRUE(messages.shown.empty());
         EXPECT_EQ(std::filesystem::exists(GetDevicesFilePath()), content != nullptr);
     }
 }
@@ -280,28 +280,46 @@ TEST_F(MainWindowTest, AFailedWriteOfTheListIsShownAndTheListKept)
     // A folder in the file's place: the file cannot be put there, whoever runs the test.
     std::filesystem::create_directory(GetDevicesFilePath());
     const auto window = Open();
-    PlainMessageWatch messages;
+    ModalWatch messages;
     AddTerminal(window->DevicesList(), 1, "Main Gate");
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_TRUE(messages.texts[0].contains(QString::fromStdString(GetDevicesFilePath())))
-        << messages.texts[0].toStdString();
-    EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("directory"))) << "the system's reason";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].contains(QString::fromStdString(GetDevicesFilePath())))
+        << messages.shown[0].toStdString();
+    EXPECT_TRUE(messages.shown[0].contains(QStringLiteral("directory"))) << "the system's reason";
     EXPECT_EQ(window->DevicesList().Count(), 1);
 
     // Once the file can be written, the next change saves everything.
     std::filesystem::remove(GetDevicesFilePath());
     AddTerminal(window->DevicesList(), 2, "Store");
     EXPECT_EQ(DevicesInFile(), (std::vector<std::string>{"Main Gate", "Store"}));
-    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
-TEST_F(MainWindowTest, ImportButtonRefusesWhileTheServiceImports)
+TEST_F(MainWindowTest, ButtonsAndMenuItemsOpenTheirWindowsAndImportWaitsForTheService)
 {
-    WriteSettings("set_IsImporting=1\r\n");
+    const QString refusal = QStringLiteral("There are Importing Proccess Working Now");
+    const struct {
+        const char* control;
+        bool importing;
+        QString shown;
+    } cases[] = {
+        {"btnImport", false, QStringLiteral("frmImportData")},   {"btnImport", true, refusal},
+        {"miImportData", true, QStringLiteral("frmImportData")}, {"btnDevices", false, QStringLiteral("FrmDevices")},
+        {"miDevices", false, QStringLiteral("FrmDevices")},      {"btnSettings", false, QStringLiteral("frmSettings")},
+        {"btnSettings2", false, QStringLiteral("frmSettings")},  {"miSettings", false, QStringLiteral("frmSettings")},
+    };
     const auto window = Open();
-    PlainMessageWatch messages;
-    Child<QPushButton>(window.get(), "btnImport")->click();
-    EXPECT_EQ(messages.texts, std::vector<QString>{QStringLiteral("There are Importing Proccess Working Now")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        // Read afresh at each press: the service may start or end an import while the window is open.
+        WriteSettings(c.importing ? "set_IsImporting=1\r\n" : "set_IsImporting=0\r\n");
+        ModalWatch modal;
+        if (auto* button = Child<QPushButton>(window.get(), c.control))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            window->findChild<QAction*>(QString::fromLatin1(c.control))->trigger();
+        EXPECT_EQ(modal.shown, std::vector<QString>{c.shown});
+    }
 }
 
 TEST_F(MainWindowTest, Button3RemovesTheServiceOnlyWhenItIsInstalled)

@@ -55,11 +55,11 @@ QString LeftToRight(const std::string& text)
 
 } // namespace
 
-TfrmMain::TfrmMain(ServiceControl control, QWidget* parent) : QWidget(parent), FControl(std::move(control))
+TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent)
 {
     BuildControls();
     LoadSettings();
-    ServiceManager = std::make_unique<TServiceManager>(FControl, std::make_unique<TQtServiceTimer>(), kServiceName,
+    ServiceManager = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(), kServiceName,
                                                        kServiceDisplayName, GetServiceExePath());
     ServiceManager->stop();
     FDevicesList = std::make_unique<TEnrollDevicesList>();

@@ -28,7 +28,7 @@ class TfrmMain : public QWidget {
 
 public:
     // `control` reaches the system's services (tests give the in-memory backend).
-    explicit TfrmMain(ServiceControl control, QWidget* parent = nullptr);
+    explicit TfrmMain(const ServiceControl& control, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The program's device list, which the import and devices windows work on.
@@ -54,7 +54,6 @@ private:
     void TrayIconLButtonDblClick();
     void TrayIconBalloonHintClick();
 
-    ServiceControl FControl;
     std::unique_ptr<TServiceManager> ServiceManager;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
 

@@ -148,8 +148,8 @@ void TImportRun::Deliver(const std::shared_ptr<TBatch>& batch)
         if (FOpenBatch == batch)
             FOpenBatch.reset();
     }
-    for (const auto& [text, log] : taken.lines)
-        emit logLine(text, log);
+    if (!taken.lines.empty())
+        emit logLines(taken.lines);
     if (taken.progress)
         emit progress(taken.progress->first, taken.progress->second);
 }

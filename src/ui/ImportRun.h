@@ -24,6 +24,9 @@
 namespace tarvik {
 
 // How an import's records are kept, both run on the run's thread and throw when they fail.
+// A log line and the record it came from.
+using TImportLogLine = std::pair<std::string, TEnrollLog>;
+
 struct TImportSaving {
     // Saves the operation just read, before the terminal's log may be emptied (ImportData's save
     // step). Without it nothing is saved and no terminal's log is emptied.
@@ -53,8 +56,8 @@ signals:
     // The end of a connection check.
     void connectionChecked(const std::vector<TEnrollDevConnectResult>& results);
     void importStarted(TEnrollDevice* device);
-    // A log line and the record it came from.
-    void logLine(const std::string& text, const TEnrollLog& log);
+    // The log lines written since the last report, in order.
+    void logLines(const std::vector<TImportLogLine>& lines);
     // The latest progress of the running import; reports that came faster than the window took
     // them are summed up by the last one.
     void progress(int total, int done);
@@ -65,7 +68,7 @@ signals:
 private:
     // Reports that may come quickly (lines, progress), handed over together.
     struct TBatch {
-        std::vector<std::pair<std::string, TEnrollLog>> lines;
+        std::vector<TImportLogLine> lines;
         std::optional<std::pair<int, int>> progress;
     };
 

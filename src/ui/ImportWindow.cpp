@@ -79,7 +79,7 @@ TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, QWidget* parent)
 
     connect(FRun, &TImportRun::connectionChecked, this, &TfrmImportData::ConnectionChecked);
     connect(FRun, &TImportRun::importStarted, this, &TfrmImportData::ImportStarted);
-    connect(FRun, &TImportRun::logLine, this, &TfrmImportData::RefreshImportLog);
+    connect(FRun, &TImportRun::logLines, this, &TfrmImportData::RefreshImportLog);
     connect(FRun, &TImportRun::progress, this, &TfrmImportData::ShowImportProgress);
     connect(FRun, &TImportRun::importFinished, this, &TfrmImportData::ImportFinished);
 
@@ -184,10 +184,12 @@ void TfrmImportData::ShowImportProgress(int TotalParts, int Partscomplete)
     pbImport->setValue(Partscomplete);
 }
 
-void TfrmImportData::RefreshImportLog(const std::string& text, const TEnrollLog& log)
+void TfrmImportData::RefreshImportLog(const std::vector<TImportLogLine>& lines)
 {
-    FLog.Add(text, std::make_unique<TEnrollLog>(log));
-    lbLog->addItem(Text(text));
+    for (const auto& [text, log] : lines) {
+        FLog.Add(text, std::make_unique<TEnrollLog>(log));
+        lbLog->addItem(Text(text));
+    }
     // The newest line selected and in view.
     lbLog->setCurrentRow(lbLog->count() - 1);
     lbLog->scrollToBottom();

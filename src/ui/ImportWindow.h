@@ -17,6 +17,7 @@
 
 #include "core/EnrollDevice.h"
 #include "core/LogStrings.h"
+#include "ui/ImportRun.h"
 #include "ui/STForm.h"
 
 class QListWidget;
@@ -26,7 +27,6 @@ class QProgressBar;
 namespace tarvik {
 
 class TEnrollDevicesList;
-class TImportRun;
 class TSTButton;
 class TSTEdit;
 class TSTPanel;
@@ -53,7 +53,7 @@ public:
 
     // The run's reports, on the window's thread.
     void ShowImportProgress(int TotalParts, int Partscomplete);
-    void RefreshImportLog(const std::string& text, const TEnrollLog& log);
+    void RefreshImportLog(const std::vector<TImportLogLine>& lines);
 
     // Closing (the close box, Esc, or code) waits until a run has ended.
     void done(int result) override;

@@ -117,6 +117,8 @@ void TfrmImportData::BuildControls()
     lbLog->setObjectName(QStringLiteral("lbLog"));
     // The log's lines are English texts with names and addresses inside: read left to right.
     lbLog->setLayoutDirection(Qt::LeftToRight);
+    // One line height for all, so that a log of many thousand lines stays quick to lay out.
+    lbLog->setUniformItemSizes(true);
 
     auto* runDisplay = new QVBoxLayout(pnlMain);
     runDisplay->setContentsMargins(6, 6, 6, 6);

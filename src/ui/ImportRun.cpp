@@ -85,11 +85,12 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
 
 bool TImportRun::ImportOne(TEnrollDevice& device)
 {
-    // The device writes into a list of this thread; each line is handed on as it comes.
+    // The device writes into a list of this thread; each line moves on to the window as it comes.
     TLogStrings lines;
     const auto refresh = [this](TEnrollDevice& sender) {
         const TLogStrings::Line& line = sender.LogStrings->Last();
         AddLine(line.Text, *line.Log);
+        sender.LogStrings->Clear();
     };
     const auto report = [this](int32_t total, int32_t done) { SetProgress(total, done); };
     bool success = false;

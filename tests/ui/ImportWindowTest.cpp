@@ -3,6 +3,7 @@
 // closing during a run, and the modal opening.
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "ui/DevicesWindow.h"
 #include "ui/STButton.h"
 #include "ui/STEdit.h"
+#include "ui/SettingsWindow.h"
 
 namespace tarvik::test {
 namespace {
@@ -356,6 +358,45 @@ TEST_F(ImportWindowTest, TheHiddenDevicesButtonOpensTheDevicesWindowThenListsThe
     EXPECT_TRUE(shown);
     EXPECT_EQ(Entries()->count(), 2);
     EXPECT_EQ(Checked(), (std::vector<bool>{true, true}));
+}
+
+TEST_F(ImportWindowTest, TheHiddenSettingsButtonOpensTheSettingsWindow)
+{
+    Open();
+    bool shown = false;
+    WhenModalShows<TfrmSettings>([&](TfrmSettings* settingsWindow) {
+        shown = true;
+        settingsWindow->close();
+    });
+    Control<QAbstractButton>("STButton1")->click();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(ImportWindowTest, TheLogAndTheProgressBarFollowTheDevicesReports)
+{
+    // A kind that writes a line for every record.
+    AddTerminal("A", Answering(80), edtZKVer3);
+    Open();
+    auto* progress = Control<QProgressBar>("pbImport");
+    std::vector<std::pair<int, int>> shown;
+    QObject::connect(progress, &QProgressBar::valueChanged,
+                     [&] { shown.emplace_back(progress->maximum(), progress->value()); });
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+
+    // Records done out of 80, rising to 80; reports that came faster than the window took them
+    // are summed up by the latest.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(80, 80));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].first, 80) << i;
+        EXPECT_TRUE(i == 0 || shown[i].second > shown[i - 1].second) << i;
+    }
+
+    auto* log = Control<QListWidget>("lbLog");
+    EXPECT_GT(log->count(), 80);
+    EXPECT_EQ(log->currentRow(), log->count() - 1);
+    EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 }
 
 MATCHER_P(StartsWith, prefix, "")

@@ -2,10 +2,16 @@
 // background service imports, and the main window with its event loop until it closes.
 #include <cerrno>
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include "MainWindowSupport.h"
+#include "ModalDriver.h"
+#include "TerminalSim.h"
+#include "core/EnrollDevicesList.h"
+#include "env/PackedFile.h"
 #include "env/Settings.h"
+#include "ui/ImportWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowApplication.h"
 
@@ -106,6 +112,42 @@ TEST_F(WindowApplicationTest, WithoutASettingsFileTheMainWindowOpensWithTheIniti
     EXPECT_TRUE(initial);
     // The automatic import is on: the service stopped at the start runs again at the end.
     EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
+}
+
+TEST_F(WindowApplicationTest, AnImportByHandFromTheMainWindowSavesTheTerminalsRecords)
+{
+    // A device list file that holds a terminal with twelve records, as the demo sets it up.
+    sim::TerminalSimOptions options;
+    options.generatedRecords = 12;
+    sim::TerminalSim terminal(options);
+    TEnrollDevicesList stored;
+    stored.AddDevice(1, "{D3E0A5B1-7C2F-4E8A-9B61-0F4C2D8E7A15}", "جهاز تجريبي", "Demo terminal", "", "",
+                     edtFingerPrint, emtAuto, 0, true, false, 0, edcEtherNet, "", 0, "127.0.0.1", terminal.Port(), "");
+    WritePackedText(GetDevicesFilePath(), stored.GetJSonText());
+
+    bool imported = false;
+    StartupWatch watch([&](TfrmMain& main) {
+        test::WhenModalShows<TfrmImportData>([&](TfrmImportData* window) {
+            window->findChild<QAbstractButton*>(QStringLiteral("btnImport"))->click();
+            imported = QTest::qWaitFor([window] { return !window->isRunning(); }, 30000);
+            window->close();
+        });
+        main.findChild<QAbstractButton*>(QStringLiteral("btnImport"))->click();
+    });
+    EXPECT_EQ(RunWindowApplication(control), 0);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ImportedDataDir))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".edf");
+    std::string text;
+    ASSERT_TRUE(ReadPackedText(GetDevicesFilePath(), text));
+    ASSERT_TRUE(stored.LoadFromJson(text));
+    ASSERT_EQ(stored.Count(), 1);
+    EXPECT_EQ(stored[0].EnrollOperation.OperTotalEnrolls, 12);
 }
 
 } // namespace

@@ -47,10 +47,12 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
     control->setGeometry(QRect(QPoint(fromLeft, (kToolBarHeight - size.height()) / 2), size));
 }
 
-// Text that reads left to right (a path, a system message) inside a right-to-left message.
-QString LeftToRight(const std::string& text)
+// A line of text that reads left to right (a path, a system message) in a right-to-left message:
+// the right-to-left mark keeps the line's own direction right to left, the isolate keeps the
+// text's order.
+QString LeftToRightLine(const std::string& text)
 {
-    return QChar(0x2066) + QString::fromStdString(text) + QChar(0x2069);
+    return QStringLiteral("\u200F\u2066") + QString::fromStdString(text) + QChar(0x2069);
 }
 
 } // namespace
@@ -213,7 +215,7 @@ void TfrmMain::saveDeviceList()
     } catch (const EFileError& error) {
         ShowPlainMessage(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف\n%1\n%2\nالتغييرات باقية في البرنامج وتحفظ "
                                         "مع التغيير التالي.")
-                             .arg(LeftToRight(error.FileName()), LeftToRight(error.Reason())),
+                             .arg(LeftToRightLine(error.FileName()), LeftToRightLine(error.Reason())),
                          QApplication::activeWindow());
     }
 }

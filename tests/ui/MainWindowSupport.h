@@ -1,6 +1,6 @@
 #pragma once
 // What the main window and start-up tests share: a program folder of their own, the background
-// service in an in-memory service manager, and a watch that answers the plain message boxes.
+// service in an in-memory service manager, and a watch that closes the modal windows that show.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../env/EnvTestSupport.h"
+#include "EnvTestSupport.h"
 #include "env/ProgramFolder.h"
 #include "service/MemoryServiceBackend.h"
 #include "service/ServiceRoutines.h"

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include "MainWindowSupport.h"

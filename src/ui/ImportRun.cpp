@@ -77,13 +77,12 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
 {
     for (TEnrollDevice* device : devices) {
         PostInOrder([this, device] { emit importStarted(device); });
-        const bool success = ImportOne(*device);
-        PostInOrder([this, device, success] { emit importEnded(device, success); });
+        ImportOne(*device);
     }
     return [this] { emit importFinished(); };
 }
 
-bool TImportRun::ImportOne(TEnrollDevice& device)
+void TImportRun::ImportOne(TEnrollDevice& device)
 {
     // The device writes into a list of this thread; each line moves on to the window as it comes.
     TLogStrings lines;
@@ -100,7 +99,7 @@ bool TImportRun::ImportOne(TEnrollDevice& device)
         const std::string text =
             "Error importing device : " + device.DeviceName + " / " + Reason(std::current_exception());
         AddLine(text, TEnrollLog(device.DeviceId, text, eltError));
-        return false;
+        return;
     }
     if (success && FSaving.SaveDevicesList) {
         try {
@@ -110,7 +109,6 @@ bool TImportRun::ImportOne(TEnrollDevice& device)
             AddLine(text, TEnrollLog(device.DeviceId, text, eltError));
         }
     }
-    return success;
 }
 
 void TImportRun::AddLine(const std::string& text, const TEnrollLog& log)

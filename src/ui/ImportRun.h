@@ -3,7 +3,7 @@
 // window keeps painting and showing the log while terminals answer or their deadlines run out.
 // One job at a time: the connection check of some devices, or the import of some devices one
 // after the other. What a job reports arrives on the thread that owns this object, in the order
-// it happened: each import's start, its log lines, its progress, its end; and last the job's end,
+// it happened: each import's start, its log lines and its progress; and last the job's end,
 // when the next job may start.
 //
 // The devices belong to the program's device list; while a job runs, nothing else may touch them.
@@ -61,7 +61,6 @@ signals:
     // The latest progress of the running import; reports that came faster than the window took
     // them are summed up by the last one.
     void progress(int total, int done);
-    void importEnded(TEnrollDevice* device, bool success);
     // The end of an import job.
     void importFinished();
 
@@ -76,7 +75,7 @@ private:
     bool Start(std::function<std::function<void()>()> job);
     std::function<void()> CheckJob(const std::vector<TEnrollDevice*>& devices);
     std::function<void()> ImportJob(const std::vector<TEnrollDevice*>& devices);
-    bool ImportOne(TEnrollDevice& device);
+    void ImportOne(TEnrollDevice& device);
 
     // From the run's thread. A batch is posted when its first report comes and takes every report
     // that comes before it is delivered; a report posted in order closes the open batch, so that

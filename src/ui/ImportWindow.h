@@ -1,9 +1,11 @@
 #pragma once
 // TfrmImportData: the modal import window. It lists the active devices of the program's device
 // list, all checked; checks that the checked devices answer; and imports every checked device one
-// after the other, saving each successful import as an operation file in the output folder and
-// rewriting the device list file, which records each device's last operation. Selecting a device
-// shows that last operation.
+// after the other. Each import's operation is stamped with the next operation number and written
+// as its operation file in the output folder before the terminal's log may be emptied; after each
+// successful import the device list file, which records each device's last operation, is written
+// anew. An error in a device's import or in writing a file becomes an error line of the log, and the
+// run goes on with the next device. Selecting a device shows its last operation.
 //
 // The connection check and the imports run off the window's thread (TImportRun): the window keeps
 // painting, the log list shows each new line at once and the progress bar follows the device.

@@ -6,6 +6,7 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "service/ServiceAccess.h"
+#include "ui/EndOnSignals.h"
 #include "ui/MainWindow.h"
 #include "ui/PlainMessage.h"
 
@@ -41,11 +42,13 @@ int RunWindowApplication(const ServiceControl& control)
     }
 
     // Closing the main window frees it, which ends the loop; a loop ended otherwise (the
-    // application quits) frees the window here, so its clean-up always runs.
+    // application quits, a signal asks the program to end) frees the window here, so its clean-up
+    // always runs.
     QPointer<TfrmMain> frmMain = new TfrmMain(control);
     frmMain->setAttribute(Qt::WA_DeleteOnClose);
     QEventLoop loop;
     QObject::connect(frmMain, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const TEndOnSignals endOnSignals(loop);
     frmMain->show();
     loop.exec();
     delete frmMain.data();

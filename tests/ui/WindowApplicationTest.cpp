@@ -1,9 +1,11 @@
 // The start of the window program: the administrator warning, the settings, the refusal while the
 // background service imports, and the main window with its event loop until it closes.
 #include <cerrno>
+#include <csignal>
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QTest>
 
 #include "MainWindowSupport.h"
@@ -22,7 +24,8 @@ namespace {
 using test::MainWindowFixture;
 
 // What showed while the window program ran, in order: the texts of the plain message boxes
-// (answered with OK) and "frmMain" for the main window, which is closed once it shows.
+// (answered with OK) and "frmMain" for the main window, which is handed once to `onMainWindow`
+// or else closed.
 class StartupWatch {
 public:
     explicit StartupWatch(std::function<void(TfrmMain&)> onMainWindow = {}) : FOnMainWindow(std::move(onMainWindow))
@@ -44,11 +47,13 @@ private:
         }
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* main = qobject_cast<TfrmMain*>(window);
-            if (main && main->isVisible()) {
+            if (main && main->isVisible() && main != FSeen) {
+                FSeen = main;
                 shown.push_back(QStringLiteral("frmMain"));
                 if (FOnMainWindow)
                     FOnMainWindow(*main);
-                main->close();
+                else
+                    main->close();
                 return;
             }
         }
@@ -59,6 +64,7 @@ private:
     }
 
     std::function<void(TfrmMain&)> FOnMainWindow;
+    QPointer<TfrmMain> FSeen;
     QTimer FTimer;
     QDeadlineTimer FDeadline{10000};
 };
@@ -104,15 +110,36 @@ TEST_F(WindowApplicationTest, WithoutASettingsFileTheMainWindowOpensWithTheIniti
     ASSERT_FALSE(std::filesystem::exists(GetSettingsFilePath()));
     AddService(ServiceState::Running);
     bool initial = false;
-    StartupWatch watch([&](TfrmMain&) {
+    StartupWatch watch([&](TfrmMain& main) {
         initial = AutoImport && ImportedDataDir == InitialImportedDataDir() && ImportTime == 0.5 &&
                   LastImportDate == 0.0 && LastOperationId == 0 && !IsImporting;
+        main.close();
     });
     EXPECT_EQ(RunWindowApplication(control), 0);
     EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
     EXPECT_TRUE(initial);
     // The automatic import is on: the service stopped at the start runs again at the end.
     EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
+}
+
+TEST_F(WindowApplicationTest, ASignalToEndClosesTheMainWindowInOrder)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        struct sigaction before {};
+        ::sigaction(signal, nullptr, &before);
+        AddService(ServiceState::Running);
+        StartupWatch watch([signal](TfrmMain&) { ::raise(signal); });
+        EXPECT_EQ(RunWindowApplication(control), 0);
+        EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
+        // The automatic import is on: the service runs again, as after a close.
+        EXPECT_EQ(ServiceStateNow(), ServiceState::Running);
+        EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
+        backend->clearRequests();
+        struct sigaction after {};
+        ::sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler) << "the earlier handling is back";
+    }
 }
 
 TEST_F(WindowApplicationTest, AnImportByHandFromTheMainWindowSavesTheTerminalsRecords)
@@ -134,6 +161,7 @@ TEST_F(WindowApplicationTest, AnImportByHandFromTheMainWindowSavesTheTerminalsRe
             window->close();
         });
         main.findChild<QAbstractButton*>(QStringLiteral("btnImport"))->click();
+        main.close();
     });
     EXPECT_EQ(RunWindowApplication(control), 0);
     ASSERT_TRUE(imported);

@@ -1,0 +1,50 @@
+#include "ui/EndOnSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+
+namespace tarvik {
+
+namespace {
+
+// A signal handler may only write to a pipe; the event loop reads the other end.
+int gSignalPipe[2] = {-1, -1};
+
+void NoteSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+TEndOnSignals::TEndOnSignals(QEventLoop& loop)
+{
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // no pipe: the signals keep their earlier handling
+    FNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &FEarlier[i]);
+}
+
+TEndOnSignals::~TEndOnSignals()
+{
+    if (!FNotifier)
+        return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &FEarlier[i], nullptr);
+    delete FNotifier;
+    ::close(gSignalPipe[0]);
+    ::close(gSignalPipe[1]);
+    gSignalPipe[0] = gSignalPipe[1] = -1;
+}
+
+} // namespace tarvik

@@ -5,33 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "TempFiles.h"
+
 namespace tarvik::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};
-
-// Sets an environment variable (or removes it, given nothing) for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string FName;
-    std::optional<std::string> FOld;
-};
 
 // Switches the process's LC_TIME for the life of the object; `ok()` says whether the locale exists.
 class ScopedTimeLocale {
@@ -61,8 +37,6 @@ private:
     ScopedEnv FEnv;
 };
 
-std::string ReadFile(const std::filesystem::path& file);
-void WriteFile(const std::filesystem::path& file, const std::string& text);
 // Files this process writes may grow to `bytes` at most; a longer write fails (EFBIG) instead of
 // ending the process. For the child of a death test.
 void LimitFileSize(std::size_t bytes);

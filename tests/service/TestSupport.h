@@ -9,25 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "TempFiles.h"
 #include "service/MainThreadDispatcher.h"
 
 namespace tarvik::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-std::string ReadFile(const std::filesystem::path& file);
-void WriteFile(const std::filesystem::path& file, const std::string& text);
 
 // The test's own thread plays the main thread: work from other threads waits in a queue until
 // the test runs it with runOne.

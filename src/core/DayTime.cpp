@@ -11,7 +11,10 @@ constexpr int64_t kMsPerDay = 86'400'000;
 // Days from 1970-01-01 back to the day-count origin, 1899-12-30.
 constexpr int64_t kEpochOffset = 25'569;
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -104,7 +107,8 @@ double Now()
     tm local{};
     localtime_r(&ts.tv_sec, &local);
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-           EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ts.tv_nsec / 1'000'000));
+           EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
+                      static_cast<int>(ts.tv_nsec / 1'000'000));
 }
 
 } // namespace tarvik

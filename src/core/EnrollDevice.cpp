@@ -105,12 +105,12 @@ bool TEnrollDevice::LoadFromJson(const std::string& JsonText)
     DeviceId = json::ReadInt(d, "DeviceId");
     DeviceGuid = json::ReadText(d, "DeviceGuid");
     EditDeviceData(json::ReadText(d, "DeviceName"), json::ReadText(d, "DeviceEName"),
-                   json::ReadText(d, "DeviceLocation"), json::ReadText(d, "DeviceNote"),
-                   json::ReadInt(d, "DeviceType"), json::ReadInt(d, "DeviceMoveType"),
-                   json::ReadInt(d, "DeviceDiscardMins"), json::ReadBool(d, "DeviceActive"),
-                   json::ReadBool(d, "DeviceSaveEnrollData"), json::ReadInt(d, "DeviceEmptySetting"),
-                   json::ReadInt(d, "ConnectionType"), json::ReadText(d, "ComPort"), json::ReadInt(d, "BaudRate"),
-                   json::ReadText(d, "IpAddress"), json::ReadInt(d, "IpPort"), json::ReadText(d, "CommPassword"));
+                   json::ReadText(d, "DeviceLocation"), json::ReadText(d, "DeviceNote"), json::ReadInt(d, "DeviceType"),
+                   json::ReadInt(d, "DeviceMoveType"), json::ReadInt(d, "DeviceDiscardMins"),
+                   json::ReadBool(d, "DeviceActive"), json::ReadBool(d, "DeviceSaveEnrollData"),
+                   json::ReadInt(d, "DeviceEmptySetting"), json::ReadInt(d, "ConnectionType"),
+                   json::ReadText(d, "ComPort"), json::ReadInt(d, "BaudRate"), json::ReadText(d, "IpAddress"),
+                   json::ReadInt(d, "IpPort"), json::ReadText(d, "CommPassword"));
     TEnrollOperation& op = EnrollOperation;
     op.OperId = json::ReadInt(d, "OperId");
     op.OperDate = json::ReadDouble(d, "OperDate");

@@ -59,8 +59,8 @@ public:
                         const std::string& DeviceLocation_, const std::string& DeviceNote_, int32_t DeviceType_,
                         int32_t DeviceMoveType_, int32_t DeviceDiscardMins_, bool DeviceActive_,
                         bool DeviceSaveEnrollData_, int32_t DeviceEmptySetting_, int32_t ConnectionType_,
-                        const std::string& ComPort_, int32_t BaudRate_, const std::string& IpAddress_,
-                        int32_t IpPort_, const std::string& CommPassword_);
+                        const std::string& ComPort_, int32_t BaudRate_, const std::string& IpAddress_, int32_t IpPort_,
+                        const std::string& CommPassword_);
 
     // The device document: settings and the summary of the last operation, no movements.
     std::string getJSonText() const;
@@ -96,7 +96,7 @@ public:
     TEnrollDevConnectResult LastConnectStatus = ecrUnknown; // not stored
     TEnrollOperation EnrollOperation;
     TLogStrings* LogStrings = nullptr; // the running import's log list, not owned
-    int32_t DeviceEmptySetting = 0;   // 1: empty the terminal's log after a successful import
+    int32_t DeviceEmptySetting = 0;    // 1: empty the terminal's log after a successful import
 
 private:
     TOnImportFinish FOnImportFinish;

@@ -11,10 +11,10 @@ struct TEnrollMovement {
     {
     }
 
-    int32_t EmpId;   // the employee's number on the terminal
+    int32_t EmpId;    // the employee's number on the terminal
     int32_t MoveType; // the terminal's in/out code
-    double MoveDate; // whole day count
-    double MoveTime; // fraction of a day
+    double MoveDate;  // whole day count
+    double MoveTime;  // fraction of a day
 };
 
 } // namespace tarvik

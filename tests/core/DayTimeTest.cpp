@@ -24,9 +24,11 @@ TEST(DayTime, EncodesTimesAsFractionsOfADay)
 
 TEST(DayTime, RefusesDatesAndTimesThatDoNotExist)
 {
-    struct Case { int y, m, d; };
-    for (const Case c : {Case{2023, 2, 29}, Case{2024, 2, 30}, Case{2024, 4, 31}, Case{2024, 13, 1},
-                         Case{2024, 0, 1}, Case{0, 1, 1}, Case{2024, 1, 0}}) {
+    struct Case {
+        int y, m, d;
+    };
+    for (const Case c : {Case{2023, 2, 29}, Case{2024, 2, 30}, Case{2024, 4, 31}, Case{2024, 13, 1}, Case{2024, 0, 1},
+                         Case{0, 1, 1}, Case{2024, 1, 0}}) {
         double out = -7;
         EXPECT_FALSE(TryEncodeDate(c.y, c.m, c.d, out)) << c.y << "-" << c.m << "-" << c.d;
         EXPECT_EQ(out, -7);

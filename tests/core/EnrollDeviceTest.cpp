@@ -8,8 +8,8 @@ namespace {
 
 void Describe(TEnrollDevice& d)
 {
-    d.SetDeviceData(5, "{G-5}", "البوابة\n\"1\"", "Gate \\1", "المبنى أ", "", edtZKVer3, emtCheckOut, 3, true, false,
-                    1, edcEtherNet, "COM3", 9600, "192.168.1.20", 4370, "1234");
+    d.SetDeviceData(5, "{G-5}", "البوابة\n\"1\"", "Gate \\1", "المبنى أ", "", edtZKVer3, emtCheckOut, 3, true, false, 1,
+                    edcEtherNet, "COM3", 9600, "192.168.1.20", 4370, "1234");
     d.EnrollOperation.OperId = 8;
     d.EnrollOperation.OperDate = 45413;
     d.EnrollOperation.OperTime = 0.5;

@@ -50,8 +50,8 @@ TEST(EnrollDevicesList, EachChangeRaisesOneNotificationAndFailuresNone)
     list.AddDevice();
     EXPECT_EQ(changes, 2);
 
-    EXPECT_TRUE(list.EditDevice(0, "renamed", "", "", "", edtHandPunch, 0, 0, false, false, 0, edcSerial, "COM1",
-                                9600, "", 0, ""));
+    EXPECT_TRUE(list.EditDevice(0, "renamed", "", "", "", edtHandPunch, 0, 0, false, false, 0, edcSerial, "COM1", 9600,
+                                "", 0, ""));
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(list[0].DeviceName, "renamed");
     EXPECT_EQ(list[0].DeviceId, 2);

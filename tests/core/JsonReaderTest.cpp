@@ -31,10 +31,13 @@ TEST(JsonReader, IntegersAreLenient)
 {
     const auto doc = Doc(R"({"i":7,"half":2.5,"half3":3.5,"neg":-2.5,"up":2.6,"s":"12","bad":"x","t":true,
                             "null":null,"obj":{},"big":3000000000,"huge":1e20})");
-    struct Case { const char* name; int32_t value; };
-    for (const Case c : {Case{"i", 7}, Case{"half", 2}, Case{"half3", 4}, Case{"neg", -2}, Case{"up", 3},
-                         Case{"s", 12}, Case{"bad", 0}, Case{"t", 1}, Case{"null", 0}, Case{"obj", 0},
-                         Case{"big", 0}, Case{"huge", 0}, Case{"missing", 0}})
+    struct Case {
+        const char* name;
+        int32_t value;
+    };
+    for (const Case c : {Case{"i", 7}, Case{"half", 2}, Case{"half3", 4}, Case{"neg", -2}, Case{"up", 3}, Case{"s", 12},
+                         Case{"bad", 0}, Case{"t", 1}, Case{"null", 0}, Case{"obj", 0}, Case{"big", 0}, Case{"huge", 0},
+                         Case{"missing", 0}})
         EXPECT_EQ(ReadInt(doc, c.name), c.value) << c.name;
 }
 

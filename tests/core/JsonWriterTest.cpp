@@ -9,7 +9,10 @@ namespace {
 
 TEST(JsonNumber, WritesGeneralDecimalWithFifteenDigits)
 {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "0"},
         {45413, "45413"},
@@ -68,7 +71,10 @@ TEST(JsonWriter, WritesCompactStructures)
 
 TEST(JsonWriter, DocumentEscapingKeepsTextButEscapesEveryControlCharacter)
 {
-    struct Case { std::string in; const char* out; };
+    struct Case {
+        std::string in;
+        const char* out;
+    };
     const Case cases[] = {
         {"plain", R"("plain")"},
         {"say \"hi\"", R"("say \"hi\"")"},
@@ -89,7 +95,10 @@ TEST(JsonWriter, DocumentEscapingKeepsTextButEscapesEveryControlCharacter)
 
 TEST(JsonWriter, AsciiEscapingWritesPlainAsciiOnly)
 {
-    struct Case { std::string in; const char* out; };
+    struct Case {
+        std::string in;
+        const char* out;
+    };
     const Case cases[] = {
         {"12/05", R"("12\/05")"},
         {"q\"b\\", R"("q\"b\\")"},

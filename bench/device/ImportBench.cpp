@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../RecordCounters.h"
 #include "../SimProcess.h"
 #include "app/CommandLineExport.h"
 #include "device/AttendanceImport.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using tarvik::bench::PeakRssKiB;
+using tarvik::bench::SetRecordCounters;
 using tarvik::bench::SimProcess;
 
 // A folder of its own under /tmp, removed with everything in it at the end.
@@ -72,10 +74,7 @@ void BM_ImportData(benchmark::State& state)
             break;
         }
     }
-    state.counters["records_per_s"] =
-        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
-    state.counters["rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
+    SetRecordCounters(state, records, rssBefore);
 }
 BENCHMARK(BM_ImportData)
     ->ArgNames({"records", "kind", "save"})
@@ -104,10 +103,7 @@ void BM_CommandLineExport(benchmark::State& state)
             break;
         }
     }
-    state.counters["records_per_s"] =
-        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
-    state.counters["rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
+    SetRecordCounters(state, records, rssBefore);
 }
 BENCHMARK(BM_CommandLineExport)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

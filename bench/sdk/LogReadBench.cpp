@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "../RecordCounters.h"
 #include "../SimProcess.h"
 #include "sdk/NetworkSdk.h"
 
 namespace {
 
 using tarvik::bench::PeakRssKiB;
+using tarvik::bench::SetRecordCounters;
 using tarvik::bench::SimProcess;
 
 void BM_ReadLogOverTcp(benchmark::State& state)
@@ -33,10 +35,7 @@ void BM_ReadLogOverTcp(benchmark::State& state)
             state.SkipWithError("records went missing");
         sdk->Disconnect();
     }
-    state.counters["records_per_s"] =
-        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
-    state.counters["rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
+    SetRecordCounters(state, records, rssBefore);
 }
 BENCHMARK(BM_ReadLogOverTcp)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

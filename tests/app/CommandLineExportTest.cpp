@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "SimTestSupport.h"
+#include "TempFiles.h"
 #include "app/CommandLineExport.h"
 #include "app/ProgramEntry.h"
 
@@ -19,24 +20,6 @@ namespace fs = std::filesystem;
 using protocol::AttendanceRecord;
 using protocol::RecordTime;
 using sim::TerminalSim;
-
-AttendanceRecord Punch(std::string userId, RecordTime time, uint8_t inOut)
-{
-    AttendanceRecord r;
-    r.userId = std::move(userId);
-    r.inOutMode = inOut;
-    r.verifyMode = 1;
-    r.time = protocol::EncodeRecordTime(time);
-    return r;
-}
-
-std::string ReadWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CommandLineExport : public ::testing::Test {
 protected:
@@ -79,7 +62,7 @@ protected:
                 pw,    "-ZKType",   zktype};
     }
 
-    nlohmann::json Result() const { return nlohmann::json::parse(ReadWhole(file_)); }
+    nlohmann::json Result() const { return nlohmann::json::parse(test::ReadFile(file_)); }
 
     fs::path dir_;
     fs::path file_;
@@ -140,17 +123,17 @@ TEST_F(CommandLineExport, UnreachableTerminalAndPortThatIsNotANumber)
         closedPort = gone.Port();
     }
     EXPECT_EQ(Run(Args(closedPort, "Log", "2")), 0);
-    EXPECT_EQ(ReadWhole(file_),
+    EXPECT_EQ(test::ReadFile(file_),
               "{\"Status\":\"Not Connected - 127.0.0.1 - " + std::to_string(closedPort) + "\",\"Data\":[]}");
 
     TerminalSim sim(SimWith(5));
     auto args = Args(sim.Port(), "Log", "2");
     args[3] = "43x70";
     EXPECT_EQ(Run(args), 0);
-    EXPECT_EQ(ReadWhole(file_), "{\"Status\":\"Not Connected - 127.0.0.1 - 43x70\",\"Data\":[]}");
+    EXPECT_EQ(test::ReadFile(file_), "{\"Status\":\"Not Connected - 127.0.0.1 - 43x70\",\"Data\":[]}");
     args[3] = " " + std::to_string(sim.Port()); // kept as typed in the status
     EXPECT_EQ(Run(args), 0);
-    EXPECT_EQ(ReadWhole(file_),
+    EXPECT_EQ(test::ReadFile(file_),
               "{\"Status\":\"Not Connected - 127.0.0.1 -  " + std::to_string(sim.Port()) + "\",\"Data\":[]}");
     EXPECT_TRUE(sim.RequestLog().empty()); // no connection was tried
 }
@@ -185,7 +168,7 @@ TEST_F(CommandLineExport, FileIsCompactAsciiWithEscapes)
                    "/pw:", "/zktype:3"}),
               0);
     EXPECT_EQ(
-        ReadWhole(file_),
+        test::ReadFile(file_),
         R"({"Status":"Connected","DSN":"SN\/7\"\\\u0001\t\u00e9","Data":[)"
         R"({"dwEnrollNumber":"\u0623\u062d\u0645\u062f7","dwInOutMode":5,"dwYear":2024,"dwMonth":12,"dwDay":31,"dwHour":23,"dwMinute":59,"dwsecond":58},)"
         R"({"dwEnrollNumber":"42","dwInOutMode":0,"dwYear":2025,"dwMonth":1,"dwDay":1,"dwHour":0,"dwMinute":0,"dwsecond":0}]})");

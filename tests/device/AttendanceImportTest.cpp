@@ -27,16 +27,6 @@ using protocol::AttendanceRecord;
 using protocol::RecordTime;
 using sim::TerminalSim;
 
-AttendanceRecord Punch(std::string userId, RecordTime time, uint8_t inOut = 1)
-{
-    AttendanceRecord r;
-    r.userId = std::move(userId);
-    r.inOutMode = inOut;
-    r.verifyMode = 1;
-    r.time = protocol::EncodeRecordTime(time);
-    return r;
-}
-
 TEnrollMovement MovementOf(int32_t empId, const AttendanceRecord& r)
 {
     const RecordTime t = protocol::DecodeRecordTime(r.time);

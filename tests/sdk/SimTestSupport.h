@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TerminalSim.h"
@@ -20,6 +21,17 @@ inline SdkTimeouts GenerousTimeouts()
     t.answer = std::chrono::milliseconds(5000);
     t.transfer = std::chrono::milliseconds(60000);
     return t;
+}
+
+// A punch of `userId` at `time`, by fingerprint.
+inline protocol::AttendanceRecord Punch(std::string userId, protocol::RecordTime time, uint8_t inOut = 1)
+{
+    protocol::AttendanceRecord r;
+    r.userId = std::move(userId);
+    r.inOutMode = inOut;
+    r.verifyMode = 1;
+    r.time = protocol::EncodeRecordTime(time);
+    return r;
 }
 
 // A record as a layout of `size` bytes keeps it.

@@ -10,6 +10,7 @@
 #include "ImportWindowSupport.h"
 #include "ModalDriver.h"
 #include "SimRecords.h"
+#include "SimTestSupport.h"
 #include "core/DayTime.h"
 #include "sdk/RecordTime.h"
 #include "ui/DevicesWindow.h"
@@ -463,22 +464,12 @@ TEST_F(ImportWindowTest, NoOperationFileReplacesAnotherAndNoNumberRepeats)
     EXPECT_EQ(ReadOperation(files[0]).OperId + ReadOperation(files[1]).OperId, 3);
 }
 
-protocol::AttendanceRecord PunchAt(const std::string& userId, protocol::RecordTime time)
-{
-    protocol::AttendanceRecord r;
-    r.userId = userId;
-    r.inOutMode = 1;
-    r.verifyMode = 1;
-    r.time = protocol::EncodeRecordTime(time);
-    return r;
-}
-
 TEST_F(ImportWindowTest, AFailingDeviceLeavesNothingSavedAndTheRunGoesOn)
 {
     sim::TerminalSim& few = AddTerminal("Few", Answering(3));
     sim::TerminalSim& broken = AddTerminal("Broken", Answering(0));
     for (int day : {27, 28, 31, 1, 2, 3})
-        broken.Punch(PunchAt("5", {2026, day < 4 ? 3 : 2, day, 8, 0, 0})); // 31 February does not exist
+        broken.Punch(tarvik::testing::Punch("5", {2026, day < 4 ? 3 : 2, day, 8, 0, 0})); // 31 February does not exist
     sim::TerminalSim& good = AddTerminal("Good", Answering(6));
     Open();
 

@@ -23,10 +23,10 @@
 
 namespace tarvik {
 
-// How an import's records are kept, both run on the run's thread and throw when they fail.
 // A log line and the record it came from.
 using TImportLogLine = std::pair<std::string, TEnrollLog>;
 
+// How an import's records are kept; both steps run on the run's thread and throw when they fail.
 struct TImportSaving {
     // Saves the operation just read, before the terminal's log may be emptied (ImportData's save
     // step). Without it nothing is saved and no terminal's log is emptied.

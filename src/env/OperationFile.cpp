@@ -44,10 +44,16 @@ std::string OperationFileName(const std::string& folder, int32_t deviceId, doubl
 
 bool SaveOperationFile(TEnrollDevice& device, std::string& fileName)
 {
+    // The file tells the payroll system which terminal it comes from, whatever the operation was
+    // built with (a device read from the device list starts with number 0 and empty texts).
+    TEnrollOperation& op = device.EnrollOperation;
+    op.DeviceID = device.DeviceId;
+    op.DeviceName = device.DeviceName;
+    op.DeviceGuid = device.DeviceGuid;
     const double now = Now();
     const std::string first = OperationFileName(ImportedDataDir, device.DeviceId, now);
     AtomicFileWriter writer(first, kOperationFileMode);
-    writer.Write(PackText(device.EnrollOperation.AsJSonStr()));
+    writer.Write(PackText(op.AsJSonStr()));
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
         const std::string name = OperationFileName(ImportedDataDir, device.DeviceId, now, copy);
         if (writer.CommitIfNew(name)) {

@@ -23,7 +23,8 @@ class OperationFileTest : public testing::Test {
 protected:
     OperationFileTest() : device(3)
     {
-        device.EnrollOperation.DeviceName = "البوابة";
+        device.DeviceName = "البوابة";
+        device.DeviceGuid = "{0D7E4C1A-2B3F-4A5D-8E9F-A0B1C2D3E4F5}";
         device.EnrollOperation.AddMovement(17, 0, 45413, 0.375);
         GetProgramFolder(true);
     }
@@ -82,7 +83,6 @@ TEST(OperationFileName, FolderDeviceAndMinute)
 
 TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
 {
-    const std::string document = device.EnrollOperation.AsJSonStr();
     // Three saves within one minute; should the minute turn meanwhile, the round is repeated.
     std::vector<std::string> names;
     for (int round = 0; round < 3; ++round) {
@@ -92,6 +92,12 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
         if (names[0].substr(0, names[0].size() - 4) + "_2.edf" == names[1])
             break;
     }
+    // The operation names its device, which it was not built with.
+    const TEnrollOperation& op = device.EnrollOperation;
+    EXPECT_EQ(op.DeviceName, "البوابة");
+    EXPECT_EQ(op.DeviceGuid, device.DeviceGuid);
+    const std::string document = op.AsJSonStr();
+    EXPECT_EQ(document.rfind("{\"DeviceId\":3,\"DeviceName\":\"البوابة\",\"DeviceGuid\":\"{0D7E4C1A-", 0), 0u) << document;
     const std::string base = names[0].substr(0, names[0].size() - 4);
     EXPECT_THAT(fs::path(names[0]).filename().string(),
                 testing::MatchesRegex("D3_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}\\.edf"));

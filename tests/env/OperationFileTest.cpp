@@ -7,6 +7,7 @@
 
 #include "EnvTestSupport.h"
 #include "core/DayTime.h"
+#include "env/AtomicFile.h"
 #include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/OperationFile.h"
@@ -71,6 +72,35 @@ TEST_F(OperationFileTest, ANumberAnotherProcessHandedOutIsNotUsedAgain)
     EXPECT_EQ(storedOperationId(), "21");
 }
 
+TEST_F(OperationFileTest, AfterTheLargestNumberComesOne)
+{
+    struct Case {
+        int32_t inMemory;
+        const char* inFile;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {2'147'483'647, "0", 1},
+        {0, "2147483647", 1},
+        {2'147'483'646, "0", 2'147'483'647},
+        {-5, "-5", 1},
+    };
+    for (const Case& c : cases) {
+        LastOperationId = c.inMemory;
+        UpdateIniFile((fixture.programFolder() / "Tarvik.ini").string(),
+                      [&](IniDocument& d) { d.SetValue("Public", "setLastEmportId", c.inFile); });
+        StampOperation(device, true);
+        EXPECT_EQ(device.EnrollOperation.OperId, c.next) << c.inMemory << " " << c.inFile;
+        EXPECT_EQ(storedOperationId(), std::to_string(c.next));
+    }
+    // And the count goes on from there.
+    LastOperationId = 2'147'483'647;
+    StampOperation(device, true);
+    StampOperation(device, true);
+    EXPECT_EQ(device.EnrollOperation.OperId, 2);
+    EXPECT_EQ(storedOperationId(), "2");
+}
+
 TEST(OperationFileName, FolderDeviceAndMinute)
 {
     const double when = EncodeDate(2024, 5, 7) + EncodeTime(14, 30, 59, 999);
@@ -110,6 +140,16 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
         EXPECT_EQ(text, document + "\r\n");
         EXPECT_EQ(test::Permissions(name), 0644u);
     }
+}
+
+TEST_F(OperationFileTest, AFolderThatCannotBeFlushedLeavesNoOperationFile)
+{
+    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
+    std::string name = "unchanged";
+    EXPECT_THROW(SaveOperationFile(device, name), EFileError);
+    SetFolderSync(before);
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_TRUE(fs::is_empty(ImportedDataDir));
 }
 
 TEST_F(OperationFileTest, AFolderThatIsGoneRaisesWithTheFileAndTheReason)

@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -12,6 +14,7 @@
 
 #include "EnvTestSupport.h"
 #include "core/EnrollDevicesList.h"
+#include "env/AtomicFile.h"
 #include "env/FileError.h"
 #include "env/PackedFile.h"
 #include "env/QuorinCipher.h"
@@ -291,6 +294,25 @@ TEST_F(PackedFileTest, AFailedWriteKeepsTheOldFileAndRaises)
     } catch (const EFileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + missing + "\". No such file or directory");
     }
+}
+
+// A rename that may not survive a power cut is no write: the caller must not go on as if it were.
+TEST_F(PackedFileTest, AFolderThatCannotBeFlushedFailsTheWrite)
+{
+    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
+    try {
+        WritePackedText(file().string(), "{\"new\":1}");
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.FileName(), file().string());
+        EXPECT_EQ(error.Reason(), std::string("Its folder could not be flushed to disk: ") + std::strerror(EIO));
+    }
+    SetFolderSync(before);
+    // What was renamed stays whole, and nothing else is left in the folder.
+    std::string text;
+    EXPECT_TRUE(ReadPackedText(file().string(), text));
+    EXPECT_EQ(text, "{\"new\":1}\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(PackedFileTest, AWriteReplacesTheOldFileWhole)

@@ -20,6 +20,7 @@
 #include "core/LogStrings.h"
 #include "device/AttendanceImport.h"
 #include "device/SharedSdk.h"
+#include "env/AtomicFile.h"
 #include "env/FileError.h"
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
@@ -149,6 +150,28 @@ TEST_F(WriteFaults, OutputFolderGoneOrReadOnly)
     EXPECT_FALSE(outcome.imported);
     EXPECT_EQ(terminal.RecordCount(), 12u);
     EXPECT_NE(outcome.errorLine.find(std::strerror(EROFS)), std::string::npos) << outcome.errorLine;
+}
+
+// The folder whose flush fails under FailingFolderSync; every other folder's flush succeeds.
+std::string gFailingFolder;
+
+int FailingFolderSync(const std::string& folder)
+{
+    return folder == gFailingFolder ? EIO : 0;
+}
+
+TEST_F(WriteFaults, OutputFolderThatCannotBeFlushedKeepsTheTerminalsRecords)
+{
+    sim::TerminalSim terminal(SimWith(9));
+    gFailingFolder = output_.string();
+    const TFolderSync before = SetFolderSync(FailingFolderSync);
+    const Outcome outcome = Import(terminal);
+    SetFolderSync(before);
+    EXPECT_FALSE(outcome.imported);
+    EXPECT_EQ(terminal.RecordCount(), 9u);
+    EXPECT_NE(outcome.errorLine.find(output_.string() + "/D3_"), std::string::npos) << outcome.errorLine;
+    EXPECT_NE(outcome.errorLine.find(std::strerror(EIO)), std::string::npos) << outcome.errorLine;
+    EXPECT_TRUE(fs::is_empty(output_));
 }
 
 TEST_F(WriteFaults, SettingsFileLockedByAnotherWriter)

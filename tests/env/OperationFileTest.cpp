@@ -127,7 +127,8 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
     EXPECT_EQ(op.DeviceName, "البوابة");
     EXPECT_EQ(op.DeviceGuid, device.DeviceGuid);
     const std::string document = op.AsJSonStr();
-    EXPECT_EQ(document.rfind("{\"DeviceId\":3,\"DeviceName\":\"البوابة\",\"DeviceGuid\":\"{0D7E4C1A-", 0), 0u) << document;
+    EXPECT_EQ(document.rfind("{\"DeviceId\":3,\"DeviceName\":\"البوابة\",\"DeviceGuid\":\"{0D7E4C1A-", 0), 0u)
+        << document;
     const std::string base = names[0].substr(0, names[0].size() - 4);
     EXPECT_THAT(fs::path(names[0]).filename().string(),
                 testing::MatchesRegex("D3_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}\\.edf"));
@@ -139,6 +140,46 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
         EXPECT_TRUE(ReadPackedText(name, text)) << name;
         EXPECT_EQ(text, document + "\r\n");
         EXPECT_EQ(test::Permissions(name), 0644u);
+    }
+}
+
+// The file is written as its text is made, in pieces on two threads; its bytes are those of the
+// whole document packed at once, the choice between the code page and UTF-8 included.
+TEST_F(OperationFileTest, TheFileIsTheWholeDocumentPackedAtOnce)
+{
+    struct Case {
+        const char* what;
+        const char* codePage;
+        const char* name;
+        int movements;
+    };
+    const Case cases[] = {
+        {"empty", "1256", "", 0},
+        {"one movement", "1256", "Gate", 1},
+        {"Arabic names", "1256", "البوابة الرئيسية", 3},
+        {"a character outside the code page", "1256", "البوابة ✓", 3},
+        {"Arabic in a code page without it", "1252", "البوابة", 3},
+        {"a code page of two bytes a character", "932", "東門", 3},
+        {"UTF-8 as the code page", "65001", "البوابة ✓", 3},
+        {"large", "1256", "البوابة", 150'000},
+    };
+    for (const Case& c : cases) {
+        test::ScopedEnv codePage("TARVIK_CODEPAGE", std::string(c.codePage));
+        TEnrollDevice d(5);
+        d.DeviceName = c.name;
+        d.DeviceGuid = "{0D7E4C1A-2B3F-4A5D-8E9F-A0B1C2D3E4F5}";
+        TEnrollOperation& op = d.EnrollOperation;
+        op.OperHostName = "host \"a\"\\b";
+        op.OperNote = "two\r\nlines";
+        for (int i = 0; i < c.movements; ++i)
+            op.AddMovement(1000 + i % 797, i % 2, 45413 + i / 5000, (i % 1440) / 1440.0);
+        std::string name;
+        ASSERT_TRUE(SaveOperationFile(d, name)) << c.what;
+        const std::string file = test::ReadFile(name);
+        const std::string whole = PackText(op.AsJSonStr());
+        EXPECT_EQ(file.size(), whole.size()) << c.what;
+        EXPECT_TRUE(file == whole) << c.what;
+        fs::remove(name);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "env/AtomicFile.h"
 #include "env/FileError.h"
 #include "env/PackedFile.h"
+#include "env/PackedStream.h"
 #include "env/QuorinCipher.h"
 #include "env/Settings.h"
 
@@ -119,6 +120,28 @@ TEST_F(PackedFileTest, AnEmptyDeviceListIsTheHeaderAndTheEncipheredStreamOf33Byt
     std::string text = "unchanged";
     EXPECT_TRUE(ReadPackedText(file().string(), text));
     EXPECT_EQ(text, document + "\r\n");
+}
+
+// zlib's output does not depend on how its input is cut, so a file packed piece by piece is the
+// same file; here the reference is zlib's one-call compression.
+TEST_F(PackedFileTest, TextPackedInPiecesIsTheTextPackedAtOnce)
+{
+    std::string text;
+    for (int i = 0; text.size() < 400'000; ++i)
+        text += "{\"EmpId\":" + std::to_string(1000 + i % 797) + ",\"MoveTime\":0." +
+                std::to_string(i * 7919 % 100'000) + "}";
+    text += RandomText(50'000) + "\r\n";
+    const std::string whole = kHeader + TQuorinCipher::EncodeString("Zepdul", Deflate(text));
+    for (const std::size_t cut :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{200'000}, text.size()}) {
+        std::string file;
+        PackedStreamWriter packer([&](std::string_view bytes) { file += bytes; }, "Tarvik", 1, "Zepdul");
+        for (std::size_t from = 0; from < text.size(); from += cut)
+            packer.Write(std::string_view(text).substr(from, cut));
+        packer.Finish();
+        EXPECT_EQ(file.size(), whole.size()) << cut;
+        EXPECT_TRUE(file == whole) << cut;
+    }
 }
 
 TEST_F(PackedFileTest, ArabicTextTravelsInCodePage1256)

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "SimTestSupport.h"
+#include "TempFiles.h"
 #include "core/EnrollDevice.h"
 #include "core/LogStrings.h"
 #include "device/AttendanceImport.h"
@@ -132,6 +133,22 @@ TEST_F(WriteFaults, FullDiskKeepsTheTerminalsRecordsAndTheOldDeviceList)
     std::string text;
     ASSERT_TRUE(ReadPackedText(devices, text));
     EXPECT_EQ(text, "{\"LastDeviceId\":0,\"Devices\":[]}\r\n");
+}
+
+// The file is written as its text is made: a disk that fills up halfway through leaves neither the
+// operation file nor its temporary file, and the terminal keeps every record.
+TEST_F(WriteFaults, DiskFullHalfwayThroughALargeOperationFile)
+{
+    const auto importPastTheLimit = [&] {
+        test::LimitFileSize(64 * 1024);
+        sim::TerminalSim terminal(SimWith(50'000));
+        const Outcome outcome = Import(terminal);
+        const bool kept = !outcome.imported && terminal.RecordCount() == 50'000 && fs::is_empty(output_) &&
+                          outcome.errorLine.find(output_.string() + "/D3_") != std::string::npos &&
+                          outcome.errorLine.find(std::strerror(EFBIG)) != std::string::npos;
+        std::exit(kept ? 0 : 1);
+    };
+    EXPECT_EXIT(importPastTheLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WriteFaults, OutputFolderGoneOrReadOnly)

@@ -13,6 +13,7 @@ namespace tarvik::testing {
 namespace {
 
 using sim::SendMode;
+using sim::TcpWrites;
 using sim::TerminalSim;
 
 std::vector<protocol::AttendanceRecord> Generated(std::size_t count)
@@ -29,6 +30,7 @@ struct TransferCase {
     std::size_t recordSize;
     SendMode mode;
     bool udp; // the simulator refuses TCP, so the layer falls back to UDP
+    TcpWrites writes;
     std::size_t records;
 };
 
@@ -36,7 +38,8 @@ std::string CaseName(const ::testing::TestParamInfo<TransferCase>& info)
 {
     const auto& c = info.param;
     return std::to_string(c.recordSize) + "byte_" + (c.mode == SendMode::kDirect ? "direct" : "chunked") + "_" +
-           (c.udp ? "udp" : "tcp") + "_" + std::to_string(c.records);
+           (c.udp ? std::string("udp") : std::string("tcp_") + sim::TcpWritesName(c.writes)) + "_" +
+           std::to_string(c.records);
 }
 
 std::vector<TransferCase> TransferCases()
@@ -44,9 +47,12 @@ std::vector<TransferCase> TransferCases()
     std::vector<TransferCase> cases;
     for (std::size_t size : protocol::kRecordSizes)
         for (SendMode mode : {SendMode::kDirect, SendMode::kChunked})
-            for (bool udp : {false, true})
-                for (std::size_t records : {std::size_t{7}, std::size_t{3000}}) // one packet; many chunks
-                    cases.push_back({size, mode, udp, records});
+            for (std::size_t records : {std::size_t{7}, std::size_t{3000}}) { // one packet; many chunks
+                // TCP with each packet written alone, several in one write, or one cut in pieces.
+                for (TcpWrites writes : {TcpWrites::kSeparate, TcpWrites::kCoalesce, TcpWrites::kSplit})
+                    cases.push_back({size, mode, false, writes, records});
+                cases.push_back({size, mode, true, TcpWrites::kSeparate, records});
+            }
     return cases;
 }
 
@@ -58,6 +64,7 @@ TEST_P(LogTransfer, DeliversEveryRecordInOrderWithItsFields)
     auto options = SimWith(c.records, c.recordSize);
     options.sendMode = c.mode;
     options.refuseTcp = c.udp;
+    options.tcpWrites = c.writes;
     TerminalSim sim(options);
 
     auto sdk = CreateNetworkSdk(GenerousTimeouts());

@@ -124,8 +124,7 @@ std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t dataset
     AppendU32(request, 0);
     AppendU32(request, 0);
     // A dataset sent whole in the answer is bounded by maxSize before it is received.
-    auto answer = Request(kDataRequest, request, within(),
-                          std::min(kMaxTcpChunk, std::max(maxSize, kSizeAnswerData)));
+    auto answer = Request(kDataRequest, request, within(), std::min(kMaxTcpChunk, std::max(maxSize, kSizeAnswerData)));
     if (!answer)
         return std::nullopt;
 

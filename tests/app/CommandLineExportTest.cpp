@@ -103,8 +103,8 @@ TEST_F(CommandLineExport, WhatEachCTypeDoes)
         std::size_t left; // records left on the terminal
     };
     const Case cases[] = {
-        {"Log", "2", 7, 7},   {"log", "2", 0, 7},   {"LOG", "2", 0, 7},   {"Other", "2", 0, 7},
-        {"Other", "4", 0, 7}, {"Clear", "2", 0, 0}, {"Clear", "", 0, 0},  {"clear", "2", 0, 7},
+        {"Log", "2", 7, 7},   {"log", "2", 0, 7},   {"LOG", "2", 0, 7},  {"Other", "2", 0, 7},
+        {"Other", "4", 0, 7}, {"Clear", "2", 0, 0}, {"Clear", "", 0, 0}, {"clear", "2", 0, 7},
     };
     for (const Case& c : cases) {
         TerminalSim sim(SimWith(7));
@@ -226,12 +226,11 @@ TEST_F(CommandLineExport, UnusableResultFileStopsTheExportBeforeTheTerminal)
         std::string line;
     } cases[] = {
         {"", "tarvik: -File names no result file\n"},
-        {(dir_ / "missing" / "out.json").string(),
-         "tarvik: the result file \"" + (dir_ / "missing" / "out.json").string() +
-             "\" could not be written: No such file or directory\n"},
-        {(dir_ / "plain" / "out.json").string(),
-         "tarvik: the result file \"" + (dir_ / "plain" / "out.json").string() +
-             "\" could not be written: Not a directory\n"},
+        {(dir_ / "missing" / "out.json").string(), "tarvik: the result file \"" +
+                                                       (dir_ / "missing" / "out.json").string() +
+                                                       "\" could not be written: No such file or directory\n"},
+        {(dir_ / "plain" / "out.json").string(), "tarvik: the result file \"" + (dir_ / "plain" / "out.json").string() +
+                                                     "\" could not be written: Not a directory\n"},
         {(dir_ / "folder").string(),
          "tarvik: the result file \"" + (dir_ / "folder").string() + "\" could not be written: Is a directory\n"},
         {(dir_ / "folder").string() + "/",
@@ -343,7 +342,8 @@ TEST_F(CommandLineExport, ReaderSeesTheOldFileOrTheNewOneNeverAPart)
     std::ostringstream errors;
     int result = -1;
     std::thread exporter([&] {
-        result = RunCommandLineExport({"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", "2"}, errors);
+        result =
+            RunCommandLineExport({"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", "2"}, errors);
         done = true;
     });
     std::set<std::string> seen;

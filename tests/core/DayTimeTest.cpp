@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <limits>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 
 namespace tarvik {
 namespace {

@@ -225,9 +225,8 @@ using SimProgramTest = TempDir;
 TEST_F(SimProgramTest, ServesItsRecordsOnThePortItPrints)
 {
     const auto csv = Write("log.csv", "17,1,1,2024-05-07 14:30:59\n4000000000,0,15,2024-05-08 07:00:00\n");
-    SimProgram program(
-        {"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial", "SN-1", "--send", "direct",
-         "--tcp", "split"});
+    SimProgram program({"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial", "SN-1",
+                        "--send", "direct", "--tcp", "split"});
     const std::string port = program.FirstLine();
     ASSERT_FALSE(port.empty());
 

@@ -384,8 +384,10 @@ TEST(NetworkSdk, DatasetLargerThanTheCountAllowsIsRefusedBeforeItArrives)
         ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", 4370));
         EXPECT_FALSE(sdk->ReadGeneralLogData(1)) << whole;
         EXPECT_TRUE(FetchAll(*sdk).empty());
-        if (whole) // no more than the header and five records of 40 bytes after the byte count
+        if (whole) {
+            // No more than the header and five records of 40 bytes after the byte count.
             EXPECT_EQ(*limit, protocol::kHeaderSize + 4 + 5 * 40);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "app/CommandLineExport.h"
 #include "app/ProgramEntry.h"
 #include "core/JsonWriter.h"
+#include "env/AtomicFile.h"
 
 namespace tarvik::testing {
 namespace {
@@ -248,6 +250,20 @@ TEST_F(CommandLineExport, UnusableResultFileStopsTheExportBeforeTheTerminal)
         }
     }
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+}
+
+TEST_F(CommandLineExport, ResultWhoseFolderCannotBeFlushedIsAFailure)
+{
+    TerminalSim sim(SimWith(5));
+    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
+    std::ostringstream errors;
+    const int result =
+        RunCommandLineExport({"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", "2"}, errors);
+    SetFolderSync(before);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(errors.str(),
+              "tarvik: the result file \"" + file_.string() +
+                  "\" could not be written: Its folder could not be flushed to disk: Input/output error\n");
 }
 
 TEST_F(CommandLineExport, ZKTypeThatNamesNoRecordCallIsRefusedBeforeTheTerminal)

@@ -79,6 +79,17 @@ void AtomicFileWriter::Write(std::string_view bytes)
     }
 }
 
+std::size_t AtomicFileWriter::ReadBack(uint64_t offset, std::span<char> into) const
+{
+    for (;;) {
+        const ssize_t read = ::pread(FFd, into.data(), into.size(), static_cast<off_t>(offset));
+        if (read >= 0)
+            return static_cast<std::size_t>(read);
+        if (errno != EINTR)
+            throw EFileError(FTarget, std::strerror(errno));
+    }
+}
+
 void AtomicFileWriter::Finish()
 {
     if (FFd < 0)

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,9 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void Write(std::string_view bytes);
+    // Reads back up to `into.size()` bytes written so far, from `offset`, before the file is put
+    // in place: a writer may copy what it wrote into another. The number of bytes read.
+    std::size_t ReadBack(uint64_t offset, std::span<char> into) const;
     // Puts the file in place of the target, replacing any file of that name. When the folder
     // cannot be flushed afterwards the new file stays in place, and the write still fails.
     void Commit();

@@ -29,53 +29,70 @@ bool IsRecordCallType(const std::string& zkType)
 }
 
 // The document up to the first record: "Status", "DSN" when connected, and the opening of "Data".
-std::string DocumentHead(const std::string& status, const std::optional<std::string>& serial)
+void WriteDocumentHead(JsonWriter& w, const std::string& status, const std::optional<std::string>& serial)
 {
-    JsonWriter w(JsonWriter::Escaping::Ascii);
     w.BeginObject();
     w.Key("Status").String(status);
     if (serial)
         w.Key("DSN").String(*serial);
     w.Key("Data").BeginArray();
+}
+
+std::string DocumentHead(const std::string& status, const std::optional<std::string>& serial)
+{
+    JsonWriter w(JsonWriter::Escaping::Ascii);
+    WriteDocumentHead(w, status, serial);
     return w.TakeText();
 }
 
-constexpr std::string_view kDocumentEnd = "]}";
-
-// Appends each record to "Data" as it is fetched, commas between them.
-class RecordWriter {
+// The result document written through one writer whose text goes to the sink in pieces.
+class DocumentWriter {
 public:
-    explicit RecordWriter(ExportDocumentSink& out) : out_(out) {}
+    explicit DocumentWriter(ExportDocumentSink& out) : out_(out) { w_.Reserve(kPieceSize + 256); }
 
-    void Write(const ExportRecord& r)
+    JsonWriter& Json() { return w_; }
+
+    // Hands the text written so far on; the size handed on in all.
+    std::size_t Flush()
     {
-        JsonWriter w(JsonWriter::Escaping::Ascii);
-        w.Reserve(192);
-        w.BeginObject();
-        w.Key("dwEnrollNumber").String(r.enrollNumber);
-        w.Key("dwInOutMode").Integer(r.inOutMode);
-        w.Key("dwYear").Integer(r.year);
-        w.Key("dwMonth").Integer(r.month);
-        w.Key("dwDay").Integer(r.day);
-        w.Key("dwHour").Integer(r.hour);
-        w.Key("dwMinute").Integer(r.minute);
-        w.Key("dwsecond").Integer(r.second);
-        w.EndObject();
-        if (written_++ > 0)
-            out_.Append(",");
-        out_.Append(w.Text());
+        out_.Append(w_.Buffer());
+        handedOn_ += w_.Buffer().size();
+        w_.Buffer().clear();
+        return handedOn_;
     }
 
-    int64_t Written() const { return written_; }
+    // One record of "Data", handed on whenever a piece is full.
+    void Record(const ExportRecord& r)
+    {
+        w_.BeginObject();
+        w_.Key("dwEnrollNumber").String(r.enrollNumber);
+        w_.Key("dwInOutMode").Integer(r.inOutMode);
+        w_.Key("dwYear").Integer(r.year);
+        w_.Key("dwMonth").Integer(r.month);
+        w_.Key("dwDay").Integer(r.day);
+        w_.Key("dwHour").Integer(r.hour);
+        w_.Key("dwMinute").Integer(r.minute);
+        w_.Key("dwsecond").Integer(r.second);
+        w_.EndObject();
+        ++records_;
+        if (w_.Text().size() >= kPieceSize)
+            Flush();
+    }
+
+    int64_t Records() const { return records_; }
 
 private:
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 16;
+
     ExportDocumentSink& out_;
-    int64_t written_ = 0;
+    JsonWriter w_{JsonWriter::Escaping::Ascii};
+    std::size_t handedOn_ = 0;
+    int64_t records_ = 0;
 };
 
 // Calls the record call that "ZKType" names until it returns false, appending each record. No
 // call is made for any other "ZKType".
-void WriteRecords(RecordWriter& out, TerminalSdk& sdk, int32_t machine, const std::string& zkType)
+void WriteRecords(DocumentWriter& out, TerminalSdk& sdk, int32_t machine, const std::string& zkType)
 {
     ExportRecord r;
     int32_t verify = 0, workCode = 0, mask = 0;
@@ -83,12 +100,12 @@ void WriteRecords(RecordWriter& out, TerminalSdk& sdk, int32_t machine, const st
     if (zkType == "3") {
         while (sdk.SSR_GetGeneralLogDataWithMask(machine, r.enrollNumber, verify, r.inOutMode, r.year, r.month, r.day,
                                                  r.hour, r.minute, r.second, workCode, mask, temperature)) {
-            out.Write(r);
+            out.Record(r);
         }
     } else if (zkType == "2") {
         while (sdk.SSR_GetGeneralLogData(machine, r.enrollNumber, verify, r.inOutMode, r.year, r.month, r.day, r.hour,
                                          r.minute, r.second, workCode)) {
-            out.Write(r);
+            out.Record(r);
         }
     } else if (zkType == "1") {
         int32_t tMachine = 0, enroll = 0, eMachine = 0;
@@ -96,7 +113,7 @@ void WriteRecords(RecordWriter& out, TerminalSdk& sdk, int32_t machine, const st
         while (sdk.GetGeneralLogData(machine, tMachine, enroll, eMachine, verify, r.inOutMode, r.year, r.month, r.day,
                                      r.hour, r.minute)) {
             r.enrollNumber = std::to_string(enroll);
-            out.Write(r);
+            out.Record(r);
         }
     }
 }
@@ -104,13 +121,12 @@ void WriteRecords(RecordWriter& out, TerminalSdk& sdk, int32_t machine, const st
 // Reads the whole log into "Data". True when every record the terminal counted arrived: the
 // record calls end with false on a failed transfer as at the end of the log, so the count
 // tells the two apart.
-bool ReadLog(ExportDocumentSink& out, TerminalSdk& sdk, int32_t machine, const std::string& zkType)
+bool ReadLog(DocumentWriter& out, TerminalSdk& sdk, int32_t machine, const std::string& zkType)
 {
     int32_t counted = 0;
     const bool countKnown = sdk.GetDeviceStatus(machine, kStatusAttendanceRecords, counted);
-    RecordWriter records(out);
-    WriteRecords(records, sdk, machine, zkType);
-    return countKnown && records.Written() >= counted;
+    WriteRecords(out, sdk, machine, zkType);
+    return countKnown && out.Records() >= counted;
 }
 
 } // namespace
@@ -133,26 +149,31 @@ void WriteExportDocument(const TExportSwitches& s, TerminalSdk* sdk, ExportDocum
     }
     const std::string where = s.IP + " - " + s.Port;
     if (!connected) {
-        out.Append(DocumentHead("Not Connected - " + where, std::nullopt));
-        out.Append(kDocumentEnd);
+        DocumentWriter document(out);
+        WriteDocumentHead(document.Json(), "Not Connected - " + where, std::nullopt);
+        document.Json().EndArray().EndObject();
+        document.Flush();
         return;
     }
     std::string serial;
     sdk->GetSerialNumber(port, serial);
-    const std::string head = DocumentHead("Connected", serial);
-    out.Append(head);
+    DocumentWriter document(out);
+    WriteDocumentHead(document.Json(), "Connected", serial);
+    const std::size_t headSize = document.Flush();
     const char* failure = nullptr;
     if (s.CType == "Clear") {
         if (!sdk->ClearGLog(port))
             failure = "Clear Failed - ";
     } else if (s.CType == "Log") {
-        if (!ReadLog(out, *sdk, port, s.ZKType))
+        if (!ReadLog(document, *sdk, port, s.ZKType))
             failure = "Read Failed - ";
     }
     sdk->Disconnect();
+    document.Flush();
     if (failure != nullptr)
-        out.ReplaceHead(head.size(), DocumentHead(failure + where, serial));
-    out.Append(kDocumentEnd);
+        out.ReplaceHead(headSize, DocumentHead(failure + where, serial));
+    document.Json().EndArray().EndObject();
+    document.Flush();
 }
 
 std::string BuildExportDocument(const TExportSwitches& Switches, TerminalSdk* sdk)

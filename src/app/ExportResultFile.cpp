@@ -40,6 +40,10 @@ ExportResultFile::ExportResultFile(std::string target) : target_(std::move(targe
 
 void ExportResultFile::Append(std::string_view text)
 {
+    if (block_.empty() && text.size() >= kBlockSize) {
+        file_->Write(text); // a whole block already
+        return;
+    }
     block_ += text;
     if (block_.size() >= kBlockSize)
         Flush();

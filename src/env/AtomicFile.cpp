@@ -76,6 +76,14 @@ void AtomicFileWriter::Write(std::string_view bytes)
             Fail(FTarget, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        FWritten += static_cast<uint64_t>(written);
+    }
+    // A large file starts on its way to the disk while it is written, so that the flush at the
+    // end waits for its last part only. Only a start: the flush reports what fails.
+    if (FWritten - FWritebackFrom >= kWritebackStep) {
+        ::sync_file_range(FFd, static_cast<off_t>(FWritebackFrom), static_cast<off_t>(FWritten - FWritebackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        FWritebackFrom = FWritten;
     }
 }
 

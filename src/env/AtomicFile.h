@@ -47,6 +47,9 @@ private:
     std::string FTarget;
     std::string FTempPath;
     int FFd = -1;
+    static constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+    uint64_t FWritten = 0;       // bytes written so far
+    uint64_t FWritebackFrom = 0; // where the part not yet sent on to the disk begins
     bool FFinished = false;
 };
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "env/ProgramFolder.h"
+
 namespace tarvik::push {
 
 namespace {
@@ -14,14 +16,24 @@ std::filesystem::path DeviceFile(const std::filesystem::path& folder, int32_t de
 
 } // namespace
 
+std::filesystem::path PushFolderPath()
+{
+    return std::filesystem::path(ProgramFolderPath()) / "Push";
+}
+
 std::filesystem::path SpoolFile(const std::filesystem::path& folder, int32_t deviceId)
 {
     return DeviceFile(folder, deviceId, ".spool");
 }
 
-std::filesystem::path ImportedFile(const std::filesystem::path& folder, int32_t deviceId)
+std::filesystem::path TakenFile(const std::filesystem::path& folder, int32_t deviceId)
 {
-    return DeviceFile(folder, deviceId, ".imported");
+    return DeviceFile(folder, deviceId, ".taken");
+}
+
+std::filesystem::path TakingFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".taking");
 }
 
 std::filesystem::path StampFile(const std::filesystem::path& folder, int32_t deviceId)
@@ -32,6 +44,11 @@ std::filesystem::path StampFile(const std::filesystem::path& folder, int32_t dev
 std::filesystem::path SeenFile(const std::filesystem::path& folder, int32_t deviceId)
 {
     return DeviceFile(folder, deviceId, ".seen");
+}
+
+std::filesystem::path CommandsFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".commands");
 }
 
 std::optional<std::chrono::system_clock::time_point> LastHeard(const std::filesystem::path& folder, int32_t deviceId)

@@ -9,6 +9,7 @@
 
 #include "push/PushAnswers.h"
 #include "push/PushBody.h"
+#include "push/PushCommands.h"
 #include "push/PushFiles.h"
 #include "push/PushQuery.h"
 #include "push/PushSpool.h"
@@ -64,7 +65,11 @@ PushStamp& PushReceiver::StampOf(const Caller& caller)
     return *caller.State->Stamp;
 }
 
-PushReceiver::PushReceiver(PushReceiverSettings settings) : FSettings(std::move(settings))
+PushReceiver::PushReceiver(PushReceiverSettings settings)
+    : FSettings(std::move(settings)),
+      // Numbers that keep growing across restarts, so that a result is never taken for an older command's.
+      FNextCommandId(
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())
 {
     std::filesystem::create_directories(FSettings.Folder);
     FServer = std::make_unique<httplib::Server>();
@@ -245,8 +250,16 @@ void PushReceiver::Handle(const httplib::Request& req, httplib::Response& res)
                     "terminal \"" + serial + "\" command " + r.Id + " (" + r.Command + ") returned " +
                         std::to_string(r.Return));
         Answer(res, 200, "OK");
+    } else if (path == "/iclock/getrequest") {
+        std::string commands;
+        for (const std::string& command : TakeCommands(FSettings.Folder, caller->Device.DeviceId)) {
+            const std::string id = std::to_string(FNextCommandId++);
+            Journal(JournalLevel::Info, "command " + id + " (" + command + ") sent to terminal \"" + serial + "\"");
+            commands += "C:" + id + ":" + command + "\n";
+        }
+        Answer(res, 200, commands.empty() ? "OK" : commands);
     } else {
-        // Polls with nothing to do, heartbeats, the terminal's description of itself, and the
+        // Heartbeats, the terminal's description of itself, and the
         // tables that are not wanted here.
         Answer(res, 200, "OK");
     }
@@ -270,8 +283,7 @@ void PushReceiver::Upload(const Caller& caller, std::string_view stamp, const ht
     {
         std::lock_guard lock(state.Mutex);
         if (!state.Spool)
-            state.Spool = std::make_unique<PushSpool>(SpoolFile(FSettings.Folder, caller.Device.DeviceId),
-                                                      ImportedFile(FSettings.Folder, caller.Device.DeviceId));
+            state.Spool = std::make_unique<PushSpool>(SpoolFile(FSettings.Folder, caller.Device.DeviceId));
         spool = state.Spool.get();
     }
     const PushSpool::Appended appended = spool->Append(body.Records);

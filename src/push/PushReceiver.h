@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,7 @@ private:
     std::mutex FMutex;
     std::vector<PushDevice> FDevices;
     std::map<int32_t, std::unique_ptr<Terminal>> FTerminals;
+    std::atomic<int64_t> FNextCommandId;
 };
 
 } // namespace tarvik::push

@@ -1,5 +1,7 @@
 #include "push/PushSpool.h"
 
+#include "push/FileLock.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
@@ -68,8 +70,7 @@ void SyncFolder(const std::filesystem::path& folder)
     }
 }
 
-PushSpool::PushSpool(std::filesystem::path spoolFile, std::filesystem::path importedFile)
-    : FSpoolFile(std::move(spoolFile)), FImportedFile(std::move(importedFile))
+PushSpool::PushSpool(std::filesystem::path spoolFile) : FSpoolFile(std::move(spoolFile))
 {
     const bool existed = std::filesystem::exists(FSpoolFile);
     FFd = ::open(FSpoolFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -78,6 +79,7 @@ PushSpool::PushSpool(std::filesystem::path spoolFile, std::filesystem::path impo
     try {
         if (!existed)
             SyncFolder(FSpoolFile.parent_path());
+        const FileLock lock(FFd, LOCK_EX);
         const off_t size = ::lseek(FFd, 0, SEEK_END);
         if (size < 0)
             ThrowErrno("cannot read", FSpoolFile);
@@ -92,7 +94,6 @@ PushSpool::PushSpool(std::filesystem::path spoolFile, std::filesystem::path impo
                 ThrowErrno("cannot cut the torn last line of", FSpoolFile);
         }
         FWritten = FDurable = complete;
-        ForEachLineOf(FImportedFile, [&](std::string_view line) { FIndex.insert(KeyHash(LineKey(line))); });
     } catch (...) {
         ::close(FFd);
         throw;
@@ -126,7 +127,6 @@ std::unordered_set<std::string> PushSpool::HeldAmong(const std::unordered_set<st
             held.insert(key);
     };
     ForEachLineOf(FSpoolFile, look);
-    ForEachLineOf(FImportedFile, look);
     return held;
 }
 
@@ -159,6 +159,7 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
         ++result.Stored;
     }
 
+    const FileLock fileLock(FFd, LOCK_EX);
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pwrite(FFd, out.data() + done, out.size() - done, static_cast<off_t>(FWritten + done));

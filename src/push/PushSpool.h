@@ -12,22 +12,22 @@
 
 namespace tarvik::push {
 
-// The records a terminal has pushed and that are not yet imported, one spool line each, in one
-// append-only file. Records are written at once and made durable together: every request that
-// waits for durability while a flush runs is covered by the next one (group commit), so many
-// terminals pushing at once share the flushes.
+// The records a terminal has pushed, one spool line each, in one append-only file; imports take
+// them from its front (PushSpoolTake.h) without rewriting it. Records are written at once and
+// made durable together: every request that waits for durability while a flush runs is covered
+// by the next one (group commit), so many terminals pushing at once share the flushes.
 //
-// A record already held (same PIN, time and status) in the spool or in the file of the device's
-// past imports is not stored again. An index of hashes keeps memory small; a hash that matches
-// is confirmed against the files, so a collision never drops a record.
+// A record already held (same PIN, time and status), whether imported since or not, is not
+// stored again. An index of hashes keeps memory small; a hash that matches is confirmed against
+// the file, so a collision never drops a record. Writes hold the file's lock (flock), so that an
+// import in another program never reads a line that is being written or taken back.
 //
 // A torn last line, left by a crash in the middle of a write, was never acknowledged: opening
 // the spool cuts it off.
 class PushSpool {
 public:
-    // Opens or creates `spoolFile`; `importedFile` (lines in the same form) may be missing.
-    // Throws std::system_error when the file cannot be opened, read or repaired.
-    PushSpool(std::filesystem::path spoolFile, std::filesystem::path importedFile);
+    // Opens or creates the file. Throws std::system_error when it cannot be opened, read or repaired.
+    explicit PushSpool(std::filesystem::path spoolFile);
     ~PushSpool();
     PushSpool(const PushSpool&) = delete;
     PushSpool& operator=(const PushSpool&) = delete;
@@ -48,12 +48,10 @@ public:
     std::size_t Count() const;
 
 private:
-    void IndexFile(const std::filesystem::path& file);
     std::unordered_set<std::string> HeldAmong(const std::unordered_set<std::string>& keys) const;
     void ThrowIfBroken() const;
 
     std::filesystem::path FSpoolFile;
-    std::filesystem::path FImportedFile;
     int FFd = -1;
 
     mutable std::mutex FMutex;

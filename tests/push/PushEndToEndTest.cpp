@@ -11,6 +11,7 @@
 #include "ChildProcess.h"
 #include "SimRecords.h"
 #include "TempFiles.h"
+#include "push/PushCommands.h"
 #include "push/PushFiles.h"
 #include "sdk/RecordTime.h"
 
@@ -61,12 +62,24 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> StartTerminal(const std::string& serial, std::size_t records,
-                                                const std::string& fault = "none")
+                                                const std::string& fault = "none", bool untilDelivered = true)
     {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{TARVIK_SIM_PROGRAM, "--push", "http://127.0.0.1:" + std::to_string(port),
-                                     "--serial", serial, "--records", std::to_string(records), "--push-fault", fault,
-                                     "--error-delay-ms", "20", "--poll-delay-ms", "20", "--until-delivered"});
+        std::vector<std::string> argv{TARVIK_SIM_PROGRAM,
+                                      "--push",
+                                      "http://127.0.0.1:" + std::to_string(port),
+                                      "--serial",
+                                      serial,
+                                      "--records",
+                                      std::to_string(records),
+                                      "--push-fault",
+                                      fault,
+                                      "--error-delay-ms",
+                                      "20",
+                                      "--poll-delay-ms",
+                                      "20"};
+        if (untilDelivered)
+            argv.push_back("--until-delivered");
+        return std::make_unique<ChildProcess>(argv);
     }
 
     // Reads the terminal's report to its end.
@@ -140,6 +153,32 @@ TEST_F(PushEndToEnd, TerminalsSendingEverythingAgainStoreNothingTwice)
             << fault;
         EXPECT_EQ(SpoolLines(spool), GeneratedSpoolLines(1000)) << fault;
     }
+}
+
+TEST_F(PushEndToEnd, BackfillMakesTheTerminalSendAPeriodAgainAndTheSpoolStaysExact)
+{
+    auto receiver = StartReceiver(0, {"6:BACK"});
+    auto terminal = StartTerminal("BACK", 300, "none", false);
+    for (int delivered = 0; delivered < 3;) {
+        const auto line = terminal->ReadLine();
+        ASSERT_TRUE(line);
+        delivered += line->starts_with("upload ") && line->ends_with(" 100 ok");
+    }
+    // Records 0 to 67 fall on the first hour of 2024-01-01 (one every 53 seconds from 07:00:00).
+    QueueCommand(folder, 6, BackfillCommand("2024-01-01 07:00:00", "2024-01-01 07:59:59"));
+    std::vector<std::string> after;
+    while (true) {
+        const auto line = terminal->ReadLine();
+        ASSERT_TRUE(line) << "the terminal never ran the command";
+        after.push_back(*line);
+        if (line->starts_with("command "))
+            break;
+    }
+    terminal->Signal(SIGTERM);
+    EXPECT_EQ(terminal->Wait(), 0);
+    EXPECT_TRUE(after.back().ends_with(" 0")) << after.back();
+    EXPECT_NE(std::find(after.begin(), after.end(), "upload 0 68 ok"), after.end());
+    EXPECT_EQ(SpoolLines(SpoolFile(folder, 6)), GeneratedSpoolLines(300));
 }
 
 TEST_F(PushEndToEnd, TerminalSetsItsClockFromTheReceiversDateInTheComputersZone)

@@ -10,6 +10,7 @@
 
 #include "TempFiles.h"
 #include "push/PushAnswers.h"
+#include "push/PushCommands.h"
 #include "push/PushFiles.h"
 #include "push/PushReceiver.h"
 
@@ -109,6 +110,24 @@ TEST_F(PushReceiverTest, UploadIsStoredOnceAndAnsweredWithItsCount)
     const auto lines = Journal();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "warning: terminal \"CQZ7\" command 5 (DATA QUERY) returned -1004"),
               lines.end());
+}
+
+TEST_F(PushReceiverTest, PollHandsOutTheQueuedCommandsOnceAndOnlyToTheirTerminal)
+{
+    QueueCommand(folder, 3, BackfillCommand("2024-05-07 00:00:00", "2024-05-07 23:59:59"));
+    QueueCommand(folder, 3, "INFO");
+    QueueCommand(folder, 4, "INFO");
+    const std::string answer = client->Get("/iclock/getrequest?SN=CQZ7")->body;
+    const std::size_t colon = answer.find(':', 2), end = answer.find('\n');
+    ASSERT_TRUE(answer.starts_with("C:") && colon < end) << answer;
+    const long first = std::stol(answer.substr(2, colon - 2));
+    EXPECT_EQ(answer, "C:" + std::to_string(first) +
+                          ":DATA QUERY ATTLOG StartTime=2024-05-07 00:00:00\tEndTime=2024-05-07 23:59:59\nC:" +
+                          std::to_string(first + 1) + ":INFO\n");
+    EXPECT_EQ(client->Get("/iclock/getrequest?SN=CQZ7")->body, "OK");
+
+    EXPECT_EQ(client->Get("/iclock/getrequest?SN=FAR1")->status, 403); // from another address
+    EXPECT_EQ(TakeCommands(folder, 4), std::vector<std::string>{"INFO"});
 }
 
 TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLine)

@@ -23,14 +23,13 @@ class PushSpoolTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::filesystem::path spool = dir.path() / "3.spool";
-    std::filesystem::path imported = dir.path() / "3.imported";
 };
 
-TEST_F(PushSpoolTest, StoresEachPunchOnceAgainstTheSpoolTheBatchAndThePastImports)
+TEST_F(PushSpoolTest, StoresEachPunchOnceAgainstTheSpoolAndTheBatch)
 {
-    WriteFile(imported, "5\t2024-05-07 08:00:09\t0\t1\t0\n");
+    WriteFile(spool, "5\t2024-05-07 08:00:09\t0\t1\t0\n");
     {
-        PushSpool s(spool, imported);
+        PushSpool s(spool);
         const auto first = s.Append({Punch(1, 1), Punch(2, 1), Punch(1, 1, 0, 15), Punch(1, 1, 1)});
         EXPECT_EQ(first.Stored, 3u); // the second (1, 1, 0) differs only in the verify mode
         EXPECT_EQ(first.Duplicates, 1u);
@@ -40,22 +39,23 @@ TEST_F(PushSpoolTest, StoresEachPunchOnceAgainstTheSpoolTheBatchAndThePastImport
         EXPECT_EQ(again.Stored, 1u);
         EXPECT_EQ(again.Duplicates, 2u);
         s.MakeDurable(again.Ticket);
-        EXPECT_EQ(s.Count(), 4u);
+        EXPECT_EQ(s.Count(), 5u);
     }
-    EXPECT_EQ(ReadFile(spool), "1\t2024-05-07 08:00:01\t0\t1\t0\n"
+    EXPECT_EQ(ReadFile(spool), "5\t2024-05-07 08:00:09\t0\t1\t0\n"
+                               "1\t2024-05-07 08:00:01\t0\t1\t0\n"
                                "2\t2024-05-07 08:00:01\t0\t1\t0\n"
                                "1\t2024-05-07 08:00:01\t1\t1\t0\n"
                                "3\t2024-05-07 08:00:01\t0\t1\t0\n");
 
-    PushSpool reopened(spool, imported);
-    EXPECT_EQ(reopened.Count(), 4u);
+    PushSpool reopened(spool);
+    EXPECT_EQ(reopened.Count(), 5u);
     EXPECT_EQ(reopened.Append({Punch(1, 1, 1), Punch(5, 9)}).Stored, 0u);
 }
 
 TEST_F(PushSpoolTest, CutsATornLastLineThatWasNeverAcknowledged)
 {
     WriteFile(spool, "1\t2024-05-07 08:00:01\t0\t1\t0\n2\t2024-05-07 08:0");
-    PushSpool s(spool, imported);
+    PushSpool s(spool);
     EXPECT_EQ(s.Count(), 1u);
     EXPECT_EQ(ReadFile(spool), "1\t2024-05-07 08:00:01\t0\t1\t0\n");
     const auto appended = s.Append({Punch(2, 1)});
@@ -65,7 +65,7 @@ TEST_F(PushSpoolTest, CutsATornLastLineThatWasNeverAcknowledged)
 
 TEST_F(PushSpoolTest, ManyWritersAtOnceEachGetTheirRecordsDurableExactlyOnce)
 {
-    PushSpool s(spool, imported);
+    PushSpool s(spool);
     constexpr int kWriters = 8, kBatches = 40, kPerBatch = 25;
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w)
@@ -89,7 +89,7 @@ TEST_F(PushSpoolTest, ManyWritersAtOnceEachGetTheirRecordsDurableExactlyOnce)
 
 TEST_F(PushSpoolTest, AFolderThatCannotBeWrittenIsAClearError)
 {
-    EXPECT_THROW(PushSpool(dir.path() / "missing" / "3.spool", imported), std::system_error);
+    EXPECT_THROW(PushSpool(dir.path() / "missing" / "3.spool"), std::system_error);
 }
 
 } // namespace

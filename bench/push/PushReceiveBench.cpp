@@ -12,17 +12,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <httplib.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "../SimProcess.h"
 #include "push/PushReceiver.h"
 
 namespace {
 
-using tarvik::bench::PeakRssKiB;
 using namespace tarvik::push;
+
+long PeakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 class TempFolder {
 public:

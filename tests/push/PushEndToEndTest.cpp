@@ -1,6 +1,7 @@
 // The receiver and pushing terminals as child processes over loopback, with real spool files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <ctime>
 #include <iomanip>
@@ -11,6 +12,9 @@
 #include "ChildProcess.h"
 #include "SimRecords.h"
 #include "TempFiles.h"
+#include "core/EnrollDevicesList.h"
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
 #include "sdk/RecordTime.h"
@@ -49,16 +53,40 @@ std::multiset<std::string> SpoolLines(const std::filesystem::path& file)
 
 class PushEndToEnd : public ::testing::Test {
 protected:
-    std::unique_ptr<ChildProcess> StartReceiver(int port, const std::vector<std::string>& devices)
+    struct Terminal {
+        int32_t id;
+        std::string serial;
+        std::string address;
+    };
+    // The device list file of the program folder, with these push devices.
+    static void WriteDevices(const std::vector<Terminal>& terminals)
     {
-        std::vector<std::string> argv{TARVIK_RECEIVER_CHILD, folder.string(), std::to_string(port)};
-        argv.insert(argv.end(), devices.begin(), devices.end());
-        auto receiver = std::make_unique<ChildProcess>(argv);
-        const auto line = receiver->ReadLine();
-        if (!line)
-            throw std::runtime_error("the receiver printed no port");
-        this->port = std::stoi(*line);
-        return receiver;
+        TEnrollDevicesList list;
+        for (const Terminal& t : terminals) {
+            TEnrollDevice& d = list.AddDevice();
+            d.DeviceId = t.id;
+            d.DeviceName = t.serial;
+            d.DeviceConnSettings.ConnectionType = edcPush;
+            d.DeviceConnSettings.IpAddress = t.address;
+            d.DeviceSerialNo = t.serial;
+        }
+        WritePackedText(GetDevicesFilePath(), list.GetJSonText());
+    }
+
+    // The receiver of the program folder; `port` 0 lets the system pick one.
+    std::unique_ptr<ChildProcess> StartReceiver(int port)
+    {
+        auto receiver =
+            std::make_unique<ChildProcess>(std::vector<std::string>{TARVIK_RECEIVER_CHILD, std::to_string(port)});
+        while (true) {
+            const auto line = receiver->ReadLine();
+            if (!line)
+                throw std::runtime_error("the receiver printed no port");
+            if (!line->empty() && std::isdigit(static_cast<unsigned char>(line->front()))) {
+                this->port = std::stoi(*line);
+                return receiver;
+            }
+        }
     }
 
     std::unique_ptr<ChildProcess> StartTerminal(const std::string& serial, std::size_t records,
@@ -92,7 +120,8 @@ protected:
     }
 
     TempDir dir;
-    std::filesystem::path folder = dir.path() / "Push";
+    test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    std::filesystem::path folder = PushFolderPath();
     int port = 0;
 };
 
@@ -100,7 +129,8 @@ TEST_F(PushEndToEnd,
        ReceiverKilledTwiceWhileTenThousandRecordsArePushedKeepsEachOnceAndTheTerminalResendsOnlyTheUnanswered)
 {
     constexpr std::size_t kRecords = 10000;
-    auto receiver = StartReceiver(0, {"7:KILL1"});
+    WriteDevices({{7, "KILL1", ""}});
+    auto receiver = StartReceiver(0);
     auto terminal = StartTerminal("KILL1", kRecords);
     for (int kill = 0; kill < 2; ++kill) {
         // Killed in the middle of the stream: after some uploads are stored, while more arrive.
@@ -111,7 +141,7 @@ TEST_F(PushEndToEnd,
         }
         receiver->Signal(SIGKILL);
         EXPECT_EQ(receiver->Wait(), 128 + SIGKILL);
-        receiver = StartReceiver(port, {"7:KILL1"});
+        receiver = StartReceiver(port);
     }
     const std::vector<std::string> report = ReportOf(*terminal);
     ASSERT_EQ(terminal->Wait(), 0);
@@ -143,7 +173,8 @@ TEST_F(PushEndToEnd, TerminalsSendingEverythingAgainStoreNothingTwice)
     for (const char* fault : {"stamp-reset", "duplicate-uploads"}) {
         const std::filesystem::path spool = SpoolFile(folder, 8);
         std::filesystem::remove(spool);
-        auto receiver = StartReceiver(0, {"8:AGAIN"});
+        WriteDevices({{8, "AGAIN", ""}});
+        auto receiver = StartReceiver(0);
         auto terminal = StartTerminal("AGAIN", 1000, fault);
         const std::vector<std::string> report = ReportOf(*terminal);
         ASSERT_EQ(terminal->Wait(), 0) << fault;
@@ -157,7 +188,8 @@ TEST_F(PushEndToEnd, TerminalsSendingEverythingAgainStoreNothingTwice)
 
 TEST_F(PushEndToEnd, BackfillMakesTheTerminalSendAPeriodAgainAndTheSpoolStaysExact)
 {
-    auto receiver = StartReceiver(0, {"6:BACK"});
+    WriteDevices({{6, "BACK", ""}});
+    auto receiver = StartReceiver(0);
     auto terminal = StartTerminal("BACK", 300, "none", false);
     for (int delivered = 0; delivered < 3;) {
         const auto line = terminal->ReadLine();
@@ -183,7 +215,8 @@ TEST_F(PushEndToEnd, BackfillMakesTheTerminalSendAPeriodAgainAndTheSpoolStaysExa
 
 TEST_F(PushEndToEnd, TerminalSetsItsClockFromTheReceiversDateInTheComputersZone)
 {
-    auto receiver = StartReceiver(0, {"9:CLOCK"});
+    WriteDevices({{9, "CLOCK", ""}});
+    auto receiver = StartReceiver(0);
     auto terminal = StartTerminal("CLOCK", 1);
     const std::vector<std::string> report = ReportOf(*terminal);
     const auto clock =
@@ -202,7 +235,8 @@ TEST_F(PushEndToEnd, TerminalSetsItsClockFromTheReceiversDateInTheComputersZone)
 TEST_F(PushEndToEnd, UnknownSerialAndForgedAddressStoreNothing)
 {
     // The known terminal is at 127.0.0.2; these come from 127.0.0.1.
-    auto receiver = StartReceiver(0, {"1:KNOWN:127.0.0.2"});
+    WriteDevices({{1, "KNOWN", "127.0.0.2"}});
+    auto receiver = StartReceiver(0);
     for (const char* serial : {"STRANGER", "KNOWN"}) {
         auto terminal = StartTerminal(serial, 50);
         for (int refused = 0; refused < 3;) {
@@ -216,6 +250,23 @@ TEST_F(PushEndToEnd, UnknownSerialAndForgedAddressStoreNothing)
     }
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 1)));
     EXPECT_FALSE(LastHeard(folder, 1));
+}
+
+TEST_F(PushEndToEnd, ReceiverHearsATerminalAddedToTheDeviceListWhileItRuns)
+{
+    WriteDevices({{1, "FIRST", ""}});
+    auto receiver = StartReceiver(0);
+    auto terminal = StartTerminal("LATER", 50);
+    for (int refused = 0; refused < 2;) {
+        const auto line = terminal->ReadLine();
+        ASSERT_TRUE(line);
+        refused += *line == "handshake failed";
+    }
+    WriteDevices({{1, "FIRST", ""}, {2, "LATER", ""}});
+    const std::vector<std::string> report = ReportOf(*terminal);
+    ASSERT_EQ(terminal->Wait(), 0);
+    EXPECT_EQ(report.back(), "delivered");
+    EXPECT_EQ(SpoolLines(SpoolFile(folder, 2)), GeneratedSpoolLines(50));
 }
 
 } // namespace

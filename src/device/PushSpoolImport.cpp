@@ -1,7 +1,6 @@
 #include "device/PushSpoolImport.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -66,7 +65,7 @@ TEnrollDevConnectResult ConnectPushSpool(TEnrollDevice& device)
     return ecrOk;
 }
 
-bool ReadPushSpool(TEnrollDevice& device)
+TLogRead ReadPushSpool(TEnrollDevice& device)
 {
     const auto folder = push::PushFolderPath();
     const push::UntakenRecords untaken = push::ReadUntaken(folder, device.DeviceId);
@@ -80,12 +79,14 @@ bool ReadPushSpool(TEnrollDevice& device)
         device.AddLog(count == 0 ? "There are no records process will be ignored"
                                  : "Records counts are less than 5 process will be ignored",
                       eltWarn);
-        return false;
+        return TLogRead::Failed;
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
     device.AddLog("Lang Start importing process please wait", eltNormal);
     op.ReserveMovements(untaken.Records.size());
-    double earliest = 0, latest = 0;
+    // The first and last moments keep their records' own date and time: splitting a sum again
+    // would lose the time's low digits.
+    Moment earliest, latest;
     int32_t done = 0;
     for (const push::PushRecord& r : untaken.Records) {
         int32_t empId = 0;
@@ -93,23 +94,24 @@ bool ReadPushSpool(TEnrollDevice& device)
             op.ClearMovements();
             device.AddLog("The enrolment number \"" + r.Pin + "\" is not a number; the spool keeps its records",
                           eltError);
-            return false;
+            return TLogRead::Failed;
         }
         const Moment m = MomentOf(r.Time);
-        const double moment = m.date + m.time;
-        earliest = done == 0 ? moment : std::min(earliest, moment);
-        latest = done == 0 ? moment : std::max(latest, moment);
+        if (done == 0 || m.date + m.time < earliest.date + earliest.time)
+            earliest = m;
+        if (done == 0 || m.date + m.time > latest.date + latest.time)
+            latest = m;
         op.AddMovement(empId, r.Status, m.date, m.time);
         ReportProgress(device, count, ++done);
     }
     device.AddLog("Import_done", eltOk);
-    op.OperFirstMoveDate = std::trunc(earliest);
-    op.OperFirstMoveTime = earliest - op.OperFirstMoveDate;
-    op.OperLastMoveDate = std::trunc(latest);
-    op.OperLastMoveTime = latest - op.OperLastMoveDate;
+    op.OperFirstMoveDate = earliest.date;
+    op.OperFirstMoveTime = earliest.time;
+    op.OperLastMoveDate = latest.date;
+    op.OperLastMoveTime = latest.time;
     // Noted before the operation is saved: a crash after the save finds the note and the file.
     push::BeginTake(folder, device.DeviceId, untaken.To);
-    return true;
+    return TLogRead::Whole;
 }
 
 void EmptyPushSpool(TEnrollDevice& device)

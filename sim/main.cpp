@@ -91,7 +91,6 @@ int main(int argc, char** argv)
     app.add_option("--slow-ms", slowMs, "delay of each dataset answer with --fault slow")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-<<<<<<< HEAD
     PushTerminalOptions push;
     std::string pushFault = "none";
     int errorDelayMs = -1, pollDelayMs = -1;
@@ -116,15 +115,12 @@ int main(int argc, char** argv)
         ->check(CLI::NonNegativeNumber)
         ->needs(pushUrl);
     app.add_flag("--until-delivered", push.untilDelivered, "end once every record is answered OK")->needs(pushUrl);
-    CLI11_PARSE(app, argc, argv);
-=======
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help asked for is a success; any usage error exits with 2, as command-line tools do.
         return app.exit(e) == 0 ? 0 : kUsageError;
     }
->>>>>>> main
 
     if (!push.url.empty()) {
         push.serialNumber = options.serialNumber;

@@ -1,6 +1,7 @@
 #include "ui/ImportWindow.h"
 
 #include <QFileInfo>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "ui/DevicesWindow.h"
+#include "ui/ImportLogModel.h"
 #include "ui/ImportRun.h"
 #include "ui/PlainMessage.h"
 #include "ui/STButton.h"
@@ -66,7 +68,7 @@ TImportSaving ProgramImportSaving(TEnrollDevicesList& Devices)
 
 TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, QWidget* parent)
     : TSTForm(QStringLiteral("frmImportData"), TFrame::Framed, parent), FDevices(Devices),
-      FRun(new TImportRun(ProgramImportSaving(Devices), this))
+      FRun(new TImportRun(ProgramImportSaving(Devices), this)), FLog(new TImportLogModel(this))
 {
     BuildControls();
 
@@ -186,12 +188,11 @@ void TfrmImportData::ShowImportProgress(int TotalParts, int Partscomplete)
 
 void TfrmImportData::RefreshImportLog(const std::vector<TImportLogLine>& lines)
 {
-    for (const auto& [text, log] : lines) {
-        FLog.Add(text, std::make_unique<TEnrollLog>(log));
-        lbLog->addItem(Text(text));
-    }
+    if (lines.empty())
+        return;
+    FLog->Append(lines);
     // The newest line selected and in view.
-    lbLog->setCurrentRow(lbLog->count() - 1);
+    lbLog->setCurrentIndex(FLog->index(FLog->Count() - 1));
     lbLog->scrollToBottom();
 }
 

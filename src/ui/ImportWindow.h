@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/EnrollDevice.h"
-#include "core/LogStrings.h"
 #include "ui/ImportRun.h"
 #include "ui/STForm.h"
 
+class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
@@ -29,6 +29,7 @@ class QProgressBar;
 namespace tarvik {
 
 class TEnrollDevicesList;
+class TImportLogModel;
 class TSTButton;
 class TSTEdit;
 class TSTPanel;
@@ -82,7 +83,7 @@ private:
     TEnrollDevicesList& FDevices;
     TImportRun* FRun;
     // The lines of lbLog with their records.
-    TLogStrings FLog;
+    TImportLogModel* FLog;
     // Waiting for the connection check: what follows it.
     std::function<void(bool)> FAfterCheck;
     bool FCloseRequested = false;
@@ -104,7 +105,7 @@ private:
     TSTPanel* pnlMain;
     TSTPanel* pnlImportTitle;
     QProgressBar* pbImport;
-    QListWidget* lbLog;
+    QListView* lbLog;
 };
 
 // The open import window, none while no import window is open.

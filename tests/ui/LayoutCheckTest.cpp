@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "EnvTestSupport.h"
 #include "LayoutCheck.h"
 #include "ShotTable.h"
-#include "TempFiles.h"
 
 namespace tarvik {
 namespace {
@@ -17,8 +17,8 @@ class WindowLayoutTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(WindowLayoutTest, NoControlOverlapsASiblingAndEveryTextFits)
 {
-    // The shots pick program folders of their own.
-    const test::ScopedEnv folder("TARVIK_COMMON_APPDATA", std::nullopt);
+    // A program folder of the test's own, unless the shot picks one.
+    const test::ProgramFolderFixture folder;
     const TShot& shot = Shots()[GetParam()];
     std::unique_ptr<QWidget> window(shot.make());
     window->setAttribute(Qt::WA_DeleteOnClose, false);

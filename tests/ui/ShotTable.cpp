@@ -72,12 +72,13 @@ QWidget* AboutBoxWithContacts()
 {
     static QTemporaryDir folder;
     qputenv("TARVIK_COMMON_APPDATA", QFile::encodeName(folder.path()));
-    QFile settings(QString::fromStdString(GetProgramFolder(true) + "Tarvik.ini"));
+    QFile settings(QString::fromStdString(GetSettingsFilePath()));
     if (settings.open(QIODevice::WriteOnly))
         settings.write(
             QStringLiteral("[Public]\r\n_AboutPhone=+966 11 555 0100\r\n_AboutMail=support@supplier.example\r\n"
                            "_AboutSite=www.supplier.example\r\n_AboutLocation=الرياض، حي العليا، طريق الملك فهد\r\n")
                 .toUtf8());
+    settings.close();
     return new TfrmAbout;
 }
 

@@ -5,6 +5,8 @@
 //   QT_QPA_PLATFORM=offscreen build/default/tests/ui/tarvik-shots [folder]   (default: shots)
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
 #include <memory>
@@ -35,6 +37,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     tarvik::ApplyProgramStyle(app);
+    // Windows that read the program folder find one of their own, never the system's.
+    const QTemporaryDir programFolders;
+    qputenv("TARVIK_COMMON_APPDATA", QFile::encodeName(programFolders.path()));
 
     const QString folderName = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir folder(folderName);

@@ -13,11 +13,11 @@ TFolderDialog::TFolderDialog(QWidget* parent) : QFileDialog(parent)
 
 void TFolderDialog::setVisible(bool visible)
 {
-    // Qt's own dialog has its controls once it is shown; a desktop dialog has none of them.
+    // Qt's own dialog has its controls once it is shown; a desktop dialog has none of them. The
+    // folder's path is typed and read left to right.
     QFileDialog::setVisible(visible);
-    for (const char* name : {"lookInCombo", "fileNameEdit"})
-        if (auto* path = findChild<QWidget*>(QString::fromLatin1(name)))
-            path->setLayoutDirection(Qt::LeftToRight);
+    if (auto* path = findChild<QWidget*>(QStringLiteral("fileNameEdit")))
+        path->setLayoutDirection(Qt::LeftToRight);
 }
 
 QString ChooseFolder(QWidget* parent)

@@ -59,7 +59,6 @@ tarvik--TSTPanel[role="group"] { border: 1px solid #c5cad3; border-radius: 4px; 
 tarvik--TSTButton {
   background-color: %1; color: white; font-weight: bold;
   border: 1px solid #1565c0; border-radius: 4px; padding: 3px 10px;
-  text-align: center;
 }
 tarvik--TSTButton:hover { background-color: #42a5f5; }
 tarvik--TSTButton:pressed { background-color: #1565c0; }

@@ -304,10 +304,8 @@ TEST_F(SettingsWindowTest, FolderDialogSetsTheFolderAndItsCancelChangesNothing)
                 EXPECT_TRUE(dialog->windowTitle().contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))))
                     << dialog->windowTitle().toStdString();
                 EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
-                for (const char* path : {"lookInCombo", "fileNameEdit"})
-                    EXPECT_EQ(dialog->findChild<QWidget*>(QString::fromLatin1(path))->layoutDirection(),
-                              Qt::LeftToRight)
-                        << path;
+                EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("fileNameEdit"))->layoutDirection(),
+                          Qt::LeftToRight);
                 dialog->setDirectory(chosen);
                 static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept, as its button does
             },

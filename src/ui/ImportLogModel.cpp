@@ -57,14 +57,24 @@ TEnrollLog TImportLogModel::Record(int row) const
     return log;
 }
 
+bool TImportLogModel::Publish()
+{
+    if (FPublished == Count())
+        return false;
+    beginInsertRows({}, FPublished, Count() - 1);
+    FPublished = Count();
+    endInsertRows();
+    return true;
+}
+
 int TImportLogModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : Count();
+    return parent.isValid() ? 0 : FPublished;
 }
 
 QVariant TImportLogModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FPublished)
         return {};
     const std::string_view text = Text(index.row());
     return QString::fromUtf8(text.data(), qsizetype(text.size()));

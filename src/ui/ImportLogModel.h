@@ -4,6 +4,9 @@
 // other in large blocks of bytes; each line keeps where its text is and the facts of its record
 // (when, which device, what kind). A record's own text is its line's (the device writes one for
 // the other); one that differs is kept apart.
+//
+// Lines are taken as they come and shown when published: views lay out their rows anew at each
+// publication, which a run of a million lines cannot afford for every few lines.
 
 #include <QAbstractListModel>
 #include <deque>
@@ -24,17 +27,17 @@ public:
     explicit TImportLogModel(QObject* parent = nullptr);
     ~TImportLogModel() override;
 
-    // Appends lines in order, each with the record it came from; views learn of them at once.
+    // Appends lines in order, each with the record it came from; views learn of them when they
+    // are published.
     template <class Lines> void Append(const Lines& lines)
     {
-        if (lines.empty())
-            return;
-        beginInsertRows({}, Count(), Count() + int(lines.size()) - 1);
         for (const auto& [text, log] : lines)
             Add(text, log);
-        endInsertRows();
     }
+    // Shows the lines appended since the last publication; false when there were none.
+    bool Publish();
 
+    // The lines taken, published or not.
     int Count() const { return int(FLines.size()); }
     std::string_view Text(int row) const;
     TEnrollLog Record(int row) const;
@@ -61,6 +64,7 @@ private:
     std::size_t FLastBlockSize = 0;
     std::size_t FLastBlockUsed = 0;
     std::unordered_map<int, std::string> FOwnRecordTexts;
+    int FPublished = 0;
 };
 
 } // namespace tarvik

@@ -25,6 +25,7 @@ class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
+class QTimer;
 
 namespace tarvik {
 
@@ -74,6 +75,8 @@ private:
     void ConnectionChecked(const std::vector<TEnrollDevConnectResult>& results);
     void ImportStarted(TEnrollDevice* device);
     void ImportFinished();
+    // The log lines taken since they were last shown, the newest selected and in view.
+    void ShowNewLogLines();
     // A close asked for during a run, once the window is idle again.
     void CloseWhenRequested();
     void LockWhileRunning(bool locked);
@@ -84,6 +87,7 @@ private:
     TImportRun* FRun;
     // The lines of lbLog with their records.
     TImportLogModel* FLog;
+    QTimer* FLogFollow;
     // Waiting for the connection check: what follows it.
     std::function<void(bool)> FAfterCheck;
     bool FCloseRequested = false;

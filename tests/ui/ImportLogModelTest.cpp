@@ -1,5 +1,5 @@
 // The import log's model: every line's text and record come back as they went in, across the
-// blocks that hold the texts, and views learn of each batch of lines.
+// blocks that hold the texts, and views learn of the lines taken at each publication.
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <string>
@@ -39,8 +39,13 @@ TEST(ImportLogModel, KeepsEveryLineWithItsRecordAcrossBlocks)
     TImportLogModel model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     model.Append(first);
+    EXPECT_EQ(model.rowCount(), 0) << "shown once published";
+    EXPECT_TRUE(model.Publish());
+    EXPECT_EQ(model.rowCount(), int(first.size()));
     model.Append(TLines{});
+    EXPECT_FALSE(model.Publish());
     model.Append(second);
+    EXPECT_TRUE(model.Publish());
     ASSERT_EQ(inserted.count(), 2);
     EXPECT_EQ(inserted[1][1].toInt(), int(first.size()));
     EXPECT_EQ(inserted[1][2].toInt(), int(first.size() + second.size()) - 1);

@@ -11,12 +11,18 @@
 #include <functional>
 #include <string>
 
-#include "core/EnrollOperation.h"
+#include "../ZlibAlone.h"
+#include "core/EnrollDevice.h"
+#include "env/AtomicFile.h"
 #include "env/CodePage.h"
+#include "env/OperationFile.h"
 #include "env/PackedFile.h"
+#include "env/Settings.h"
 #include "env/TextLines.h"
 
 namespace {
+
+using tarvik::bench::DeflateOnly;
 
 constexpr int kMovements = 1'000'000;
 constexpr int kRounds = 3;
@@ -24,6 +30,7 @@ constexpr int kRounds = 3;
 struct Timing {
     double wall = 1e300; // seconds
     double cpu = 1e300;  // seconds of this thread's processor time: steady on a busy machine
+    double all = 1e300;  // seconds of processor time of all the process's threads
 };
 
 double Seconds(clockid_t clock)
@@ -42,39 +49,26 @@ Timing Fastest(
         prepare();
         const double wall = Seconds(CLOCK_MONOTONIC);
         const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double all = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         work();
+        best.all = std::min(best.all, Seconds(CLOCK_PROCESS_CPUTIME_ID) - all);
         best.cpu = std::min(best.cpu, Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
         best.wall = std::min(best.wall, Seconds(CLOCK_MONOTONIC) - wall);
     }
     return best;
 }
 
-std::string Document()
+// The device of the benchmark's operation file, its operation filled.
+void Fill(tarvik::TEnrollDevice& device)
 {
-    tarvik::TEnrollOperation operation(7);
-    operation.DeviceName = "البوابة الرئيسية";
+    device.DeviceName = "البوابة الرئيسية";
+    tarvik::TEnrollOperation& operation = device.EnrollOperation;
+    operation.DeviceName = device.DeviceName;
     operation.OperHostName = "att-server";
     operation.ReserveMovements(kMovements);
     for (int i = 0; i < kMovements; ++i)
         operation.AddMovement(1000 + i % 800, i % 2, 45413 + i / 5000, (i % 86400) / 86400.0);
     operation.OperTotalEnrolls = kMovements;
-    return operation.AsJSonStr();
-}
-
-// zlib alone, with the packed files' settings.
-std::string DeflateOnly(const std::string& data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 void InflateOnly(const std::string& stream, std::string& out)
@@ -91,8 +85,9 @@ void InflateOnly(const std::string& stream, std::string& out)
 
 void Row(const char* what, Timing total, Timing zlib)
 {
-    std::printf("%-34s wall %7.1f ms  cpu %7.1f ms  zlib cpu %7.1f ms  outside zlib %5.1f%%\n", what, total.wall * 1e3,
-                total.cpu * 1e3, zlib.cpu * 1e3, 100.0 * (total.cpu - zlib.cpu) / total.cpu);
+    std::printf("%-44s wall %7.1f ms  cpu %7.1f ms (all threads %7.1f ms)  zlib cpu %7.1f ms  outside zlib %5.1f%%\n",
+                what, total.wall * 1e3, total.cpu * 1e3, total.all * 1e3, zlib.cpu * 1e3,
+                100.0 * (total.all - zlib.cpu) / total.all);
 }
 
 } // namespace
@@ -101,7 +96,9 @@ int main(int argc, char** argv)
 {
     const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
     const std::string file = (folder / "bench_env_D7.edf").string();
-    const std::string document = Document();
+    tarvik::TEnrollDevice device(7);
+    Fill(device);
+    const std::string document = device.EnrollOperation.AsJSonStr();
     const std::string payload = tarvik::EncodeText(tarvik::WithCrLfLines(document));
     const std::string stream = DeflateOnly(payload);
     std::printf("document %zu bytes, %d movements; packed file %zu bytes\n", document.size(), kMovements,
@@ -111,6 +108,7 @@ int main(int argc, char** argv)
     std::string inflated(payload.size(), '\0');
     Timing inflateTwice = Fastest([&] { InflateOnly(stream, inflated); });
     inflateTwice.cpu *= 2;
+    inflateTwice.all *= 2;
 
     // As an operation file is saved: the fresh document is handed over.
     std::string handedOver;
@@ -122,6 +120,22 @@ int main(int argc, char** argv)
                 }),
         deflateOnly);
     Row("pack to a file (WritePackedText)", Fastest([&] { tarvik::WritePackedText(file, document); }), deflateOnly);
+    // An operation saved with its whole text in memory, then packed at once.
+    const tarvik::TEnrollOperation& operation = device.EnrollOperation;
+    Row("save with the whole text (AsJSonStr, PackText)", Fastest([&] {
+            tarvik::AtomicFileWriter writer(file, 0644);
+            writer.Write(tarvik::PackText(operation.AsJSonStr()));
+            writer.Commit();
+        }),
+        deflateOnly);
+    // Made, converted and packed in pieces, the text on a second thread.
+    tarvik::ImportedDataDir = folder.string();
+    Row("stream an operation file (SaveOperationFile)", Fastest([&] {
+            std::string name;
+            tarvik::SaveOperationFile(device, name);
+            std::filesystem::remove(name);
+        }),
+        deflateOnly);
     std::string text;
     // The reader inflates twice: once to check the stream and learn its size, once to keep it.
     Row("unpack a file (ReadPackedText)", Fastest([&] { tarvik::ReadPackedText(file, text); }), inflateTwice);

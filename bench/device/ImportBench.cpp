@@ -145,7 +145,7 @@ void BM_CommandLineExport(benchmark::State& state)
     }
     SetRecordCounters(state, records, rssBefore);
 }
-BENCHMARK(BM_CommandLineExport)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommandLineExport)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

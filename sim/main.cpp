@@ -60,11 +60,15 @@ int main(int argc, char** argv)
     app.add_option("--slow-ms", slowMs, "delay of each dataset answer with --fault slow")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    int64_t clockOffset = 0;
+    app.add_option("--clock-offset", clockOffset, "seconds the clock starts ahead of local time; negative: behind")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     options.sendMode = *ParseSendMode(sendMode);
     SelectFault(fault, options);
     options.slowDelay = std::chrono::milliseconds(slowMs);
+    options.clockOffset = std::chrono::seconds(clockOffset);
     std::mutex logMutex;
     options.log = [&logMutex](const std::string& line) {
         std::lock_guard lock(logMutex);

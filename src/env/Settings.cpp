@@ -1,6 +1,7 @@
 #include "env/Settings.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "env/IniFile.h"
@@ -112,6 +113,9 @@ bool IsImportRunning()
 
 int32_t TakeNextOperationId()
 {
+    // Imports on several threads stamp at once; LastOperationId is one value for all of them.
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
     int32_t next = 0;
     UpdateIniFile(GetSettingsFilePath(), [&](IniDocument& document) {
         next = std::max(LastOperationId, IniInteger(Read(document, kKeyLastOperationId), 0)) + 1;

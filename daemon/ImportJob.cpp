@@ -134,10 +134,6 @@ TJobStatus ImportChosen(const TServiceSettings& settings, const std::vector<int3
     options.retryDelay = settings.retryDelay;
     options.syncClock = settings.syncTerminalClock;
     const auto reports = ImportDevices(shared, chosen, options, output.devices, stop);
-    for (std::size_t slot = 0; slot < reports.size(); ++slot) {
-        if (!reports[slot].started)
-            output.devices.ended(slot, reports[slot]);
-    }
     if (deviceIds.empty() && !stop.Requested())
         RecordLastImport(Now());
     for (const TDeviceReport& report : reports) {

@@ -49,6 +49,9 @@ public:
         for (std::thread& worker : workers)
             worker.join();
         FStop.Unwatch();
+        // What a stop left waiting ends here: devices that never started, and those between tries.
+        for (const Pending& pending : FQueue)
+            FEvents.ended(pending.slot, FReports[pending.slot]);
         return std::move(FReports);
     }
 

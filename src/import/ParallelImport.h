@@ -39,7 +39,8 @@ struct TDeviceReport {
 };
 
 // What a run reports while it goes on, from its importing threads: a device's log lines (each
-// with the device's position in the run), and the end of each device.
+// with the device's position in the run), and the end of each device (also of one that a stop
+// kept from starting or from another try).
 struct TParallelImportEvents {
     std::function<void(std::size_t slot, const std::string& device, TEnrollLogType type, const std::string& text)> line;
     std::function<void(std::size_t slot, const TDeviceReport& report)> ended;

@@ -4,15 +4,14 @@ namespace tarvik {
 
 void TStopSignal::Request()
 {
-    std::function<void()> watcher;
     {
         const std::lock_guard lock(FLock);
         FRequested = true;
-        watcher = FWatcher;
     }
     FWake.notify_all();
-    if (watcher)
-        watcher();
+    const std::lock_guard watching(FWatchLock);
+    if (FWatcher)
+        FWatcher();
 }
 
 bool TStopSignal::Requested() const
@@ -23,19 +22,16 @@ bool TStopSignal::Requested() const
 
 void TStopSignal::Watch(std::function<void()> wake)
 {
-    bool requested = false;
-    {
-        const std::lock_guard lock(FLock);
-        FWatcher = wake;
-        requested = FRequested;
-    }
-    if (requested)
-        wake();
+    const std::lock_guard watching(FWatchLock);
+    FWatcher = std::move(wake);
+    if (Requested())
+        FWatcher();
 }
 
 void TStopSignal::Unwatch()
 {
-    const std::lock_guard lock(FLock);
+    // Waits for a call under way, so that the watcher's owner may go once this returns.
+    const std::lock_guard watching(FWatchLock);
     FWatcher = nullptr;
 }
 

@@ -27,6 +27,7 @@ private:
     mutable std::mutex FLock;
     std::condition_variable FWake;
     bool FRequested = false;
+    std::mutex FWatchLock; // held while the watcher is changed or called
     std::function<void()> FWatcher;
 };
 

@@ -20,14 +20,16 @@ constexpr mode_t kLockFileMode = 0644;
 
 } // namespace
 
+// The folder is not made here, nor its failure reported: a lock is taken from any thread, and
+// without the folder there is nothing to guard.
 std::string GetRunLockPath()
 {
-    return GetProgramFolder(true) + kRunLockFileName;
+    return ProgramFolderPath() + kRunLockFileName;
 }
 
 std::string GetMainWindowLockPath()
 {
-    return GetProgramFolder(true) + kMainWindowLockFileName;
+    return ProgramFolderPath() + kMainWindowLockFileName;
 }
 
 std::unique_ptr<TFileLock> TFileLock::Lock(const std::string& path, Kind kind, bool wait)

@@ -4,6 +4,8 @@
 // side's alone; run one case per process (--benchmark_filter) for a clean peak.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +15,13 @@
 
 #include "../RecordCounters.h"
 #include "../SimProcess.h"
+#include "../ZlibAlone.h"
 #include "app/CommandLineExport.h"
 #include "device/AttendanceImport.h"
+#include "env/CodePage.h"
 #include "env/OperationFile.h"
 #include "env/Settings.h"
+#include "env/TextLines.h"
 
 namespace {
 
@@ -45,8 +50,28 @@ private:
     std::filesystem::path path_;
 };
 
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// zlib alone on the operation's document in its final bytes: the fastest of three rounds, in seconds.
+double ZlibAloneSeconds(const tarvik::TEnrollOperation& operation)
+{
+    const std::string payload = tarvik::EncodeText(tarvik::WithCrLfLines(operation.AsJSonStr()));
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        tarvik::bench::DeflateOnly(payload);
+        best = std::min(best, SecondsSince(start));
+    }
+    return best;
+}
+
 // state.range(0): records on the terminal; state.range(1): the device kind; state.range(2): 1 to
-// save the operation file in the save step, 0 to keep the movements in memory only.
+// save the operation file in the save step, 0 to keep the movements in memory only. A saving run
+// also times zlib alone on the same document, after the peak memory is taken: zlib_alone_ms, and
+// x_zlib, the fastest import's time over it.
 void BM_ImportData(benchmark::State& state)
 {
     const long records = state.range(0);
@@ -66,15 +91,23 @@ void BM_ImportData(benchmark::State& state)
             tarvik::SaveOperationFile(d, fileName);
         };
     }
+    double fastest = 1e300;
     for (auto _ : state) {
         tarvik::TLogStrings log;
+        const auto start = std::chrono::steady_clock::now();
         const bool ok = tarvik::ImportData(device, &log, {}, {}, 1, save);
+        fastest = std::min(fastest, SecondsSince(start));
         if (!ok || device.EnrollOperation.Count() != static_cast<std::size_t>(records)) {
             state.SkipWithError("the import failed");
             break;
         }
     }
     SetRecordCounters(state, records, rssBefore);
+    if (save) {
+        const double zlib = ZlibAloneSeconds(device.EnrollOperation);
+        state.counters["zlib_alone_ms"] = zlib * 1e3;
+        state.counters["x_zlib"] = fastest / zlib;
+    }
 }
 BENCHMARK(BM_ImportData)
     ->ArgNames({"records", "kind", "save"})

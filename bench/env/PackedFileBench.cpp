@@ -11,12 +11,17 @@
 #include <functional>
 #include <string>
 
-#include "core/EnrollOperation.h"
+#include "../ZlibAlone.h"
+#include "core/EnrollDevice.h"
 #include "env/CodePage.h"
+#include "env/OperationFile.h"
 #include "env/PackedFile.h"
+#include "env/Settings.h"
 #include "env/TextLines.h"
 
 namespace {
+
+using tarvik::bench::DeflateOnly;
 
 constexpr int kMovements = 1'000'000;
 constexpr int kRounds = 3;
@@ -49,32 +54,17 @@ Timing Fastest(
     return best;
 }
 
-std::string Document()
+// The device of the benchmark's operation file, its operation filled.
+void Fill(tarvik::TEnrollDevice& device)
 {
-    tarvik::TEnrollOperation operation(7);
-    operation.DeviceName = "البوابة الرئيسية";
+    device.DeviceName = "البوابة الرئيسية";
+    tarvik::TEnrollOperation& operation = device.EnrollOperation;
+    operation.DeviceName = device.DeviceName;
     operation.OperHostName = "att-server";
     operation.ReserveMovements(kMovements);
     for (int i = 0; i < kMovements; ++i)
         operation.AddMovement(1000 + i % 800, i % 2, 45413 + i / 5000, (i % 86400) / 86400.0);
     operation.OperTotalEnrolls = kMovements;
-    return operation.AsJSonStr();
-}
-
-// zlib alone, with the packed files' settings.
-std::string DeflateOnly(const std::string& data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 void InflateOnly(const std::string& stream, std::string& out)
@@ -101,7 +91,9 @@ int main(int argc, char** argv)
 {
     const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
     const std::string file = (folder / "bench_env_D7.edf").string();
-    const std::string document = Document();
+    tarvik::TEnrollDevice device(7);
+    Fill(device);
+    const std::string document = device.EnrollOperation.AsJSonStr();
     const std::string payload = tarvik::EncodeText(tarvik::WithCrLfLines(document));
     const std::string stream = DeflateOnly(payload);
     std::printf("document %zu bytes, %d movements; packed file %zu bytes\n", document.size(), kMovements,
@@ -122,6 +114,15 @@ int main(int argc, char** argv)
                 }),
         deflateOnly);
     Row("pack to a file (WritePackedText)", Fastest([&] { tarvik::WritePackedText(file, document); }), deflateOnly);
+    // Made, converted and packed in pieces, the text on a second thread (whose processor time the
+    // cpu column leaves out).
+    tarvik::ImportedDataDir = folder.string();
+    Row("stream an operation file (SaveOperationFile)", Fastest([&] {
+            std::string name;
+            tarvik::SaveOperationFile(device, name);
+            std::filesystem::remove(name);
+        }),
+        deflateOnly);
     std::string text;
     // The reader inflates twice: once to check the stream and learn its size, once to keep it.
     Row("unpack a file (ReadPackedText)", Fastest([&] { tarvik::ReadPackedText(file, text); }), inflateTwice);

@@ -30,32 +30,29 @@ private:
     std::unordered_map<double, std::string> texts_;
 };
 
-} // namespace
-
-std::string TEnrollOperation::AsJSonStr() const
+// Writes the document; `afterMovement` is called after each movement.
+template <typename AfterMovement>
+void WriteDocument(const TEnrollOperation& op, JsonWriter& w, AfterMovement afterMovement)
 {
-    JsonWriter w;
-    // A movement takes about 72 bytes; reserving enough avoids regrowing (and copying) a large document.
-    w.Reserve(512 + FMovements.size() * 80);
     w.BeginObject();
-    w.Key("DeviceId").Integer(DeviceID);
-    w.Key("DeviceName").String(DeviceName);
-    w.Key("DeviceGuid").String(DeviceGuid);
-    w.Key("OperId").Integer(OperId);
-    w.Key("OperGuid").String(OperGuid);
-    w.Key("OperDate").Number(OperDate);
-    w.Key("OperTime").Number(OperTime);
-    w.Key("OperUser").Integer(OperUser);
-    w.Key("OperHostName").String(OperHostName);
-    w.Key("OperTotalEnrolls").Integer(OperTotalEnrolls);
-    w.Key("OperFirstMoveDate").Number(OperFirstMoveDate);
-    w.Key("OperFirstMoveTime").Number(OperFirstMoveTime);
-    w.Key("OperLastMoveDate").Number(OperLastMoveDate);
-    w.Key("OperLastMoveTime").Number(OperLastMoveTime);
-    w.Key("OperNote").String(OperNote);
+    w.Key("DeviceId").Integer(op.DeviceID);
+    w.Key("DeviceName").String(op.DeviceName);
+    w.Key("DeviceGuid").String(op.DeviceGuid);
+    w.Key("OperId").Integer(op.OperId);
+    w.Key("OperGuid").String(op.OperGuid);
+    w.Key("OperDate").Number(op.OperDate);
+    w.Key("OperTime").Number(op.OperTime);
+    w.Key("OperUser").Integer(op.OperUser);
+    w.Key("OperHostName").String(op.OperHostName);
+    w.Key("OperTotalEnrolls").Integer(op.OperTotalEnrolls);
+    w.Key("OperFirstMoveDate").Number(op.OperFirstMoveDate);
+    w.Key("OperFirstMoveTime").Number(op.OperFirstMoveTime);
+    w.Key("OperLastMoveDate").Number(op.OperLastMoveDate);
+    w.Key("OperLastMoveTime").Number(op.OperLastMoveTime);
+    w.Key("OperNote").String(op.OperNote);
     w.Key("Data").BeginArray();
     RepeatedNumbers times;
-    for (const TEnrollMovement& m : FMovements) {
+    for (const TEnrollMovement& m : op.Movements()) {
         w.BeginObject();
         w.Key("EmpId").Integer(m.EmpId);
         w.Key("MoveType").Integer(m.MoveType);
@@ -65,10 +62,36 @@ std::string TEnrollOperation::AsJSonStr() const
         else
             w.Key("MoveTime").Number(m.MoveTime);
         w.EndObject();
+        afterMovement();
     }
     w.EndArray();
     w.EndObject();
+}
+
+} // namespace
+
+std::string TEnrollOperation::AsJSonStr() const
+{
+    JsonWriter w;
+    // A movement takes about 72 bytes; reserving enough avoids regrowing (and copying) a large document.
+    w.Reserve(512 + FMovements.size() * 80);
+    WriteDocument(*this, w, [] {});
     return w.TakeText();
+}
+
+void TEnrollOperation::WriteJSon(const TDocumentSink& sink, std::size_t pieceBytes) const
+{
+    JsonWriter w;
+    std::string& piece = w.Buffer();
+    const auto handOver = [&] {
+        sink(piece);
+        piece.clear();
+    };
+    WriteDocument(*this, w, [&] {
+        if (piece.size() >= pieceBytes)
+            handOver();
+    });
+    handOver();
 }
 
 bool TEnrollOperation::FromJSonStr(const std::string& JSonStr)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/EnrollMovement.h"
@@ -28,6 +31,13 @@ public:
 
     // The operation document.
     std::string AsJSonStr() const;
+    // The same document in pieces, in order: a piece is handed to `sink` once it holds at least
+    // `pieceBytes` bytes, and always ends after a movement, so no character is split. The sink
+    // may take the piece's text away; the piece is emptied after each call.
+    using TDocumentSink = std::function<void(std::string& piece)>;
+    void WriteJSon(const TDocumentSink& sink, std::size_t pieceBytes) const;
+    // Every text the document holds; all else in it is ASCII.
+    std::array<std::string_view, 5> Texts() const { return {DeviceName, DeviceGuid, OperGuid, OperHostName, OperNote}; }
     // Reads an operation document: the header by name, then the movements of "Data" after those
     // already held. False for a text that is not JSON (nothing changes) or without a "Data"
     // array (the header is read all the same).

@@ -40,6 +40,9 @@ public:
     JsonWriter& Raw(std::string_view json);
 
     const std::string& Text() const { return out_; }
+    // The text written since it was last emptied; a caller taking the text in pieces empties it
+    // (or swaps it for an empty string) after each piece.
+    std::string& Buffer() { return out_; }
     std::string TakeText() { return std::move(out_); }
 
 private:

@@ -1,7 +1,6 @@
 #include "device/LogReaders.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -39,20 +38,28 @@ constexpr std::size_t kMostReserved = std::size_t{1} << 20;
 constexpr int kFetchErrorsInARow = 10;
 
 // What all records of one read share: the earliest and latest moments and the count so far.
+// The moments are compared as date plus time, but each keeps its record's own date and time:
+// splitting the sum again would lose the time's low digits.
 struct ReadProgress {
-    double earliest = 0;
-    double latest = 0;
+    struct Moment {
+        double date = 0;
+        double time = 0;
+        double At() const { return date + time; }
+    };
+    Moment earliest;
+    Moment latest;
     int32_t done = 0;
 
-    void Note(double moment)
+    void Note(double date, double time)
     {
-        if (earliest == 0)
+        const Moment moment{date, time};
+        if (earliest.At() == 0)
             earliest = moment;
-        if (latest == 0)
+        if (latest.At() == 0)
             latest = moment;
-        if (moment < earliest)
+        if (moment.At() < earliest.At())
             earliest = moment;
-        if (moment > latest)
+        if (moment.At() > latest.At())
             latest = moment;
     }
 };
@@ -116,10 +123,10 @@ void FinishRead(TEnrollDevice& device, const ReaderWording& wording, const ReadP
 {
     device.AddLog(wording.done, eltOk);
     TEnrollOperation& op = device.EnrollOperation;
-    op.OperFirstMoveDate = std::trunc(read.earliest);
-    op.OperFirstMoveTime = read.earliest - op.OperFirstMoveDate;
-    op.OperLastMoveDate = std::trunc(read.latest);
-    op.OperLastMoveTime = read.latest - op.OperLastMoveDate;
+    op.OperFirstMoveDate = read.earliest.date;
+    op.OperFirstMoveTime = read.earliest.time;
+    op.OperLastMoveDate = read.latest.date;
+    op.OperLastMoveTime = read.latest.time;
 }
 
 // Steps 3 to 6 of a record: count it, place it in time, add its movement, report progress.
@@ -130,7 +137,7 @@ void TakeRecord(TEnrollDevice& device, ReadProgress& read, EmpIdOf empId, int32_
     ++read.done;
     const double date = RecordDate(year, month, day);
     const double time = RecordTime(hour, minute);
-    read.Note(date + time);
+    read.Note(date, time);
     TEnrollOperation& op = device.EnrollOperation;
     op.AddMovement(empId(), inOutMode, date, time);
     ReportProgress(device, op.OperTotalEnrolls, read.done);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -22,17 +23,27 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Makes the rename itself durable.
-void SyncFolder(const std::string& folder)
+int SyncFolderToDisk(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    // A file system that cannot flush folders at all keeps its renames by other means.
+    if (error == EINVAL)
+        error = 0;
+    ::close(fd);
+    return error;
 }
 
+std::atomic<TFolderSync> folderSync{SyncFolderToDisk};
+
 } // namespace
+
+TFolderSync SetFolderSync(TFolderSync sync)
+{
+    return folderSync.exchange(sync ? sync : SyncFolderToDisk);
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, mode_t permissions) : FTarget(std::move(targetPath))
 {
@@ -85,7 +96,7 @@ void AtomicFileWriter::Commit()
     if (::rename(FTempPath.c_str(), FTarget.c_str()) != 0)
         Fail(FTarget, errno);
     FFinished = true;
-    SyncFolder(FolderOf(FTarget));
+    SyncFolderOf(FTarget);
 }
 
 bool AtomicFileWriter::CommitIfNew(const std::string& path)
@@ -105,8 +116,20 @@ bool AtomicFileWriter::CommitIfNew(const std::string& path)
         ::unlink(FTempPath.c_str());
     }
     FFinished = true;
-    SyncFolder(FolderOf(path));
+    try {
+        SyncFolderOf(path);
+    } catch (...) {
+        // Nothing had this name before: a file that might not survive is better gone.
+        ::unlink(path.c_str());
+        throw;
+    }
     return true;
+}
+
+void AtomicFileWriter::SyncFolderOf(const std::string& path)
+{
+    if (const int error = folderSync.load()(FolderOf(path)); error != 0)
+        throw EFileError(path, std::string("Its folder could not be flushed to disk: ") + std::strerror(error));
 }
 
 void AtomicFileWriter::Fail(const std::string& fileName, int error)

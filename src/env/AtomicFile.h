@@ -8,9 +8,16 @@
 namespace tarvik {
 
 // A file written in full before it takes its name: the bytes go to a temporary file in the
-// target's folder, are flushed to disk, and the temporary file is then renamed. Until then any
-// file of that name stays as it was; a writer destroyed without committing removes its temporary
-// file. Every failure throws EFileError naming the target.
+// target's folder, are flushed to disk, the temporary file is renamed, and the folder is flushed
+// so that the rename survives a power cut. Until the rename any file of that name stays as it
+// was; a writer destroyed without committing removes its temporary file. Every failure, the
+// folder's flush included, throws EFileError naming the target.
+// Flushes a folder to disk; 0, or the errno value of the failure.
+using TFolderSync = int (*)(const std::string& folder);
+// Puts another way of flushing folders in place (for tests of a flush that fails); gives back the
+// one before. The default opens the folder and fsyncs it.
+TFolderSync SetFolderSync(TFolderSync sync);
+
 class AtomicFileWriter {
 public:
     AtomicFileWriter(std::string targetPath, mode_t permissions);
@@ -19,14 +26,17 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void Write(std::string_view bytes);
-    // Puts the file in place of the target, replacing any file of that name.
+    // Puts the file in place of the target, replacing any file of that name. When the folder
+    // cannot be flushed afterwards the new file stays in place, and the write still fails.
     void Commit();
     // Puts the file under `path` (in the target's folder) only if no file has that name; false
-    // when the name is taken, and the writer can try another.
+    // when the name is taken, and the writer can try another. When the folder cannot be flushed
+    // afterwards the file is taken away again before the error is thrown.
     bool CommitIfNew(const std::string& path);
 
 private:
     void Finish();
+    void SyncFolderOf(const std::string& path);
     [[noreturn]] void Fail(const std::string& fileName, int error);
 
     std::string FTarget;

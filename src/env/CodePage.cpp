@@ -17,7 +17,6 @@
 namespace tarvik {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr char32_t kReplacementChar = 0xFFFD;
 
@@ -312,6 +311,40 @@ std::string EncodeText(std::string utf8)
     // A character the code page lacks.
     utf8.insert(0, kUtf8Bom);
     return utf8;
+}
+
+// A single-byte code page converts by its tables; any other through iconv, whose state carries
+// from piece to piece.
+struct CodePageEncoder::Conversion {
+    std::string codePage = ActiveCodePage();
+    const ByteTable* table = SingleByteTable(codePage);
+    std::unique_ptr<Iconv> iconv = table ? nullptr : std::make_unique<Iconv>(codePage, "UTF-8");
+};
+
+CodePageEncoder::CodePageEncoder() : FConversion(std::make_unique<Conversion>()) {}
+
+CodePageEncoder::~CodePageEncoder() = default;
+
+bool CodePageEncoder::Fits(std::string_view utf8) const
+{
+    if (FConversion->table)
+        return FitsTable(*FConversion->table, utf8);
+    return Iconv(FConversion->codePage, "UTF-8")
+        .Convert(utf8, [](std::string&, std::size_t&) { return std::optional<std::size_t>(); })
+        .has_value();
+}
+
+void CodePageEncoder::Encode(std::string& piece)
+{
+    if (FConversion->table) {
+        EncodeInPlace(*FConversion->table, piece);
+        return;
+    }
+    auto converted =
+        FConversion->iconv->Convert(piece, [](std::string&, std::size_t&) { return std::optional<std::size_t>(); });
+    if (!converted)
+        throw std::invalid_argument("A character has no place in the code page " + FConversion->codePage);
+    piece = std::move(*converted);
 }
 
 TextEncoding DetectEncoding(std::string_view bytes)

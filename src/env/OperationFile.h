@@ -21,10 +21,11 @@ void StampOperation(TEnrollDevice& Device, bool Stamp);
 // local date and time as yyyy-mm-dd_hh-nn, then "_<copy>" from the second copy on, and ".edf".
 std::string OperationFileName(const std::string& folder, int32_t deviceId, double dateTime, int copy = 1);
 
-// Writes the device's operation document as a packed file into ImportedDataDir, named for the
-// device and the current local time; when that name is taken, the next free "_2", "_3", ...
-// (no operation file ever replaces another). `fileName` receives the name written. True; throws
-// EFileError, naming the file and the reason, when the file cannot be written.
+// Sets the operation's device number, name and GUID from the device, then writes its document
+// as a packed file into ImportedDataDir, named for the device and the current local time; when
+// that name is taken, the next free "_2", "_3", ... (no operation file ever replaces another).
+// `fileName` receives the name written. True; throws EFileError, naming the file and the reason,
+// when the file cannot be written.
 bool SaveOperationFile(TEnrollDevice& device, std::string& fileName);
 
 } // namespace tarvik

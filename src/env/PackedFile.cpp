@@ -13,25 +13,13 @@
 
 #include "env/AtomicFile.h"
 #include "env/CodePage.h"
+#include "env/PackedStream.h"
 #include "env/QuorinCipher.h"
 #include "env/Settings.h"
 #include "env/TextLines.h"
 
 namespace tarvik {
 namespace {
-
-constexpr std::string_view kMagic{"H\0C\0"
-                                  "7\0",
-                                  6};
-constexpr int kWindowBits = 15;
-constexpr int kMemoryLevel = 8;
-
-void AppendInt32(std::string& out, int32_t value)
-{
-    const auto bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        out += static_cast<char>((bits >> shift) & 0xFF);
-}
 
 std::string Utf16LeBytes(std::u16string_view units)
 {
@@ -82,7 +70,7 @@ std::string Inflate(std::string_view payload, std::string_view key, std::size_t 
                     std::size_t& produced, std::size_t* highBytes = nullptr)
 {
     z_stream stream{};
-    if (inflateInit2(&stream, kWindowBits) != Z_OK)
+    if (inflateInit2(&stream, kPackedWindowBits) != Z_OK)
         throw std::bad_alloc();
     std::array<char, 16384> in{};
     std::array<char, 65536> scratch{};
@@ -172,44 +160,12 @@ void WriteAtomically(const std::string& fileName, const std::string& bytes, mode
 
 std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t number, std::string_view key)
 {
-    const std::u16string tagUnits = Utf8ToUtf16(tag);
-    std::string file(kMagic);
-    AppendInt32(file, static_cast<int32_t>(tagUnits.size()));
-    file += Utf16LeBytes(tagUnits);
-    AppendInt32(file, number);
-    const std::size_t header = file.size();
-
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::bad_alloc();
-    // JSON shrinks to a tenth or less: start there and grow as needed, rather than fill the
-    // worst case of more than the whole text.
-    file.resize(header +
-                std::min<std::size_t>(deflateBound(&stream, static_cast<uLong>(data.size())), data.size() / 8 + 4096));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    std::size_t inLeft = data.size();
-    std::size_t used = header;
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        if (used == file.size())
-            file.resize(file.size() * 2);
-        // zlib counts in 32 bits: feed and drain it in pieces it can count.
-        stream.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT_MAX));
-        stream.next_out = reinterpret_cast<Bytef*>(file.data() + used);
-        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(file.size() - used, UINT_MAX));
-        const uInt givenIn = stream.avail_in;
-        const uInt givenOut = stream.avail_out;
-        status = deflate(&stream, givenIn == inLeft ? Z_FINISH : Z_NO_FLUSH);
-        if (status == Z_STREAM_ERROR) {
-            deflateEnd(&stream);
-            throw std::bad_alloc();
-        }
-        inLeft -= givenIn - stream.avail_in;
-        used += givenOut - stream.avail_out;
-    }
-    deflateEnd(&stream);
-    file.resize(used);
-    TQuorinCipher::EncodeBytes(key, file.data() + header, file.size() - header);
+    std::string file;
+    // JSON shrinks to a tenth or less: start there and grow as needed.
+    file.reserve(data.size() / 8 + 4096);
+    PackedStreamWriter packer([&](std::string_view bytes) { file += bytes; }, tag, number, key);
+    packer.Write(data);
+    packer.Finish();
     return file;
 }
 
@@ -218,9 +174,9 @@ std::string ParsePackedFile(std::string_view file, std::optional<std::string_vie
 {
     HeaderReader reader(file);
     std::string_view magic;
-    if (!reader.Take(kMagic.size(), magic))
+    if (!reader.Take(kPackedMagic.size(), magic))
         return "the file is too short for a packed file";
-    if (magic != kMagic)
+    if (magic != kPackedMagic)
         return "not a packed file (no \"HC7\" mark)";
     int32_t tagLength = 0;
     std::string_view storedTag;

@@ -1,6 +1,7 @@
 #include "env/Settings.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -118,7 +119,9 @@ int32_t TakeNextOperationId()
     const std::lock_guard guard(lock);
     int32_t next = 0;
     UpdateIniFile(GetSettingsFilePath(), [&](IniDocument& document) {
-        next = std::max(LastOperationId, IniInteger(Read(document, kKeyLastOperationId), 0)) + 1;
+        const int32_t last = std::max(LastOperationId, IniInteger(Read(document, kKeyLastOperationId), 0));
+        // Past the largest number (or after a number that was never valid) the count starts again at 1.
+        next = last > 0 && last < std::numeric_limits<int32_t>::max() ? last + 1 : 1;
         document.SetValue(kSettingsSection, kKeyLastOperationId, std::to_string(next));
     });
     LastOperationId = next;

@@ -143,9 +143,9 @@ TEST_F(AttendanceImport, EachKindReadsSavesAndEmptiesWithItsOwnLines)
         EXPECT_EQ(op.OperId, 42);
         EXPECT_EQ(op.OperTotalEnrolls, 5);
         EXPECT_EQ(op.OperFirstMoveDate, movements.front().MoveDate);
-        EXPECT_NEAR(op.OperFirstMoveTime, movements.front().MoveTime, 1e-9);
+        EXPECT_EQ(op.OperFirstMoveTime, movements.front().MoveTime);
         EXPECT_EQ(op.OperLastMoveDate, movements.back().MoveDate);
-        EXPECT_NEAR(op.OperLastMoveTime, movements.back().MoveTime, 1e-9);
+        EXPECT_EQ(op.OperLastMoveTime, movements.back().MoveTime);
         EXPECT_NEAR(op.OperDate + op.OperTime, Now(), 1.0 / 24);
     }
 }
@@ -197,12 +197,34 @@ TEST_F(AttendanceImport, EarliestAndLatestMomentsOfRecordsOutOfOrderAndSecondsDr
         ASSERT_TRUE(Import(*device, sim).result);
         const TEnrollOperation& op = device->EnrollOperation;
         EXPECT_EQ(op.OperFirstMoveDate, EncodeDate(2024, 3, 4));
-        EXPECT_NEAR(op.OperFirstMoveTime, EncodeTime(9, 15, 0), 1e-9);
+        EXPECT_EQ(op.OperFirstMoveTime, EncodeTime(9, 15, 0));
         EXPECT_EQ(op.OperLastMoveDate, EncodeDate(2024, 3, 6));
-        EXPECT_NEAR(op.OperLastMoveTime, EncodeTime(7, 0, 0), 1e-9);
+        EXPECT_EQ(op.OperLastMoveTime, EncodeTime(7, 0, 0));
         EXPECT_EQ(op[0].MoveTime, EncodeTime(8, 5, 0)); // 08:05:59
         EXPECT_EQ(op[4].MoveTime, EncodeTime(23, 59, 0));
         EXPECT_EQ(op[2].EmpId, 13);
+    }
+}
+
+// Taking the fraction of date plus time again loses the time's last digits for nearly every
+// minute of the day (23:59 became 0.999305555553292, which a reader truncating to minutes sees
+// as 23:58); the first and last times are the movements' own.
+TEST_F(AttendanceImport, FirstAndLastTimesAreExactlyTheMovementsOwn)
+{
+    const std::vector<std::pair<int, int>> times = {{0, 1}, {0, 9}, {8, 30}, {14, 5}, {17, 43}, {23, 58}, {23, 59}};
+    for (auto [hour, minute] : times) {
+        TerminalSim sim(SimWith(0));
+        for (int day = 1; day <= 5; ++day)
+            ASSERT_TRUE(sim.Punch(Punch("7", {2024, 3, day, hour, minute, 0})));
+        auto device = NetworkDevice(edtFingerPrint, sim.Port());
+        ASSERT_TRUE(Import(*device, sim).result);
+        const TEnrollOperation& op = device->EnrollOperation;
+        const double time = EncodeTime(hour, minute, 0);
+        EXPECT_EQ(op.OperFirstMoveDate, EncodeDate(2024, 3, 1)) << hour << ":" << minute;
+        EXPECT_EQ(op.OperFirstMoveTime, time) << hour << ":" << minute;
+        EXPECT_EQ(op.OperLastMoveDate, EncodeDate(2024, 3, 5)) << hour << ":" << minute;
+        EXPECT_EQ(op.OperLastMoveTime, time) << hour << ":" << minute;
+        EXPECT_EQ(op[0].MoveTime, time);
     }
 }
 

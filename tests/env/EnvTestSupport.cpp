@@ -1,9 +1,6 @@
 #include "EnvTestSupport.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
@@ -33,13 +30,6 @@ ProgramFolderFixture::~ProgramFolderFixture()
 std::filesystem::path ProgramFolderFixture::programFolder() const
 {
     return FDir.path() / kProgramFolderName;
-}
-
-void LimitFileSize(std::size_t bytes)
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 unsigned Permissions(const std::filesystem::path& path)

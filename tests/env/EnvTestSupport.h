@@ -37,9 +37,6 @@ private:
     ScopedEnv FEnv;
 };
 
-// Files this process writes may grow to `bytes` at most; a longer write fails (EFBIG) instead of
-// ending the process. For the child of a death test.
-void LimitFileSize(std::size_t bytes);
 unsigned Permissions(const std::filesystem::path& path);
 
 } // namespace tarvik::test

@@ -7,6 +7,7 @@
 
 #include "EnvTestSupport.h"
 #include "core/DayTime.h"
+#include "env/AtomicFile.h"
 #include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/OperationFile.h"
@@ -23,7 +24,8 @@ class OperationFileTest : public testing::Test {
 protected:
     OperationFileTest() : device(3)
     {
-        device.EnrollOperation.DeviceName = "البوابة";
+        device.DeviceName = "البوابة";
+        device.DeviceGuid = "{0D7E4C1A-2B3F-4A5D-8E9F-A0B1C2D3E4F5}";
         device.EnrollOperation.AddMovement(17, 0, 45413, 0.375);
         GetProgramFolder(true);
     }
@@ -70,6 +72,35 @@ TEST_F(OperationFileTest, ANumberAnotherProcessHandedOutIsNotUsedAgain)
     EXPECT_EQ(storedOperationId(), "21");
 }
 
+TEST_F(OperationFileTest, AfterTheLargestNumberComesOne)
+{
+    struct Case {
+        int32_t inMemory;
+        const char* inFile;
+        int32_t next;
+    };
+    const Case cases[] = {
+        {2'147'483'647, "0", 1},
+        {0, "2147483647", 1},
+        {2'147'483'646, "0", 2'147'483'647},
+        {-5, "-5", 1},
+    };
+    for (const Case& c : cases) {
+        LastOperationId = c.inMemory;
+        UpdateIniFile((fixture.programFolder() / "Tarvik.ini").string(),
+                      [&](IniDocument& d) { d.SetValue("Public", "setLastEmportId", c.inFile); });
+        StampOperation(device, true);
+        EXPECT_EQ(device.EnrollOperation.OperId, c.next) << c.inMemory << " " << c.inFile;
+        EXPECT_EQ(storedOperationId(), std::to_string(c.next));
+    }
+    // And the count goes on from there.
+    LastOperationId = 2'147'483'647;
+    StampOperation(device, true);
+    StampOperation(device, true);
+    EXPECT_EQ(device.EnrollOperation.OperId, 2);
+    EXPECT_EQ(storedOperationId(), "2");
+}
+
 TEST(OperationFileName, FolderDeviceAndMinute)
 {
     const double when = EncodeDate(2024, 5, 7) + EncodeTime(14, 30, 59, 999);
@@ -82,7 +113,6 @@ TEST(OperationFileName, FolderDeviceAndMinute)
 
 TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
 {
-    const std::string document = device.EnrollOperation.AsJSonStr();
     // Three saves within one minute; should the minute turn meanwhile, the round is repeated.
     std::vector<std::string> names;
     for (int round = 0; round < 3; ++round) {
@@ -92,6 +122,13 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
         if (names[0].substr(0, names[0].size() - 4) + "_2.edf" == names[1])
             break;
     }
+    // The operation names its device, which it was not built with.
+    const TEnrollOperation& op = device.EnrollOperation;
+    EXPECT_EQ(op.DeviceName, "البوابة");
+    EXPECT_EQ(op.DeviceGuid, device.DeviceGuid);
+    const std::string document = op.AsJSonStr();
+    EXPECT_EQ(document.rfind("{\"DeviceId\":3,\"DeviceName\":\"البوابة\",\"DeviceGuid\":\"{0D7E4C1A-", 0), 0u)
+        << document;
     const std::string base = names[0].substr(0, names[0].size() - 4);
     EXPECT_THAT(fs::path(names[0]).filename().string(),
                 testing::MatchesRegex("D3_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}\\.edf"));
@@ -104,6 +141,56 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
         EXPECT_EQ(text, document + "\r\n");
         EXPECT_EQ(test::Permissions(name), 0644u);
     }
+}
+
+// The file is written as its text is made, in pieces on two threads; its bytes are those of the
+// whole document packed at once, the choice between the code page and UTF-8 included.
+TEST_F(OperationFileTest, TheFileIsTheWholeDocumentPackedAtOnce)
+{
+    struct Case {
+        const char* what;
+        const char* codePage;
+        const char* name;
+        int movements;
+    };
+    const Case cases[] = {
+        {"empty", "1256", "", 0},
+        {"one movement", "1256", "Gate", 1},
+        {"Arabic names", "1256", "البوابة الرئيسية", 3},
+        {"a character outside the code page", "1256", "البوابة ✓", 3},
+        {"Arabic in a code page without it", "1252", "البوابة", 3},
+        {"a code page of two bytes a character", "932", "東門", 3},
+        {"UTF-8 as the code page", "65001", "البوابة ✓", 3},
+        {"large", "1256", "البوابة", 150'000},
+    };
+    for (const Case& c : cases) {
+        test::ScopedEnv codePage("TARVIK_CODEPAGE", std::string(c.codePage));
+        TEnrollDevice d(5);
+        d.DeviceName = c.name;
+        d.DeviceGuid = "{0D7E4C1A-2B3F-4A5D-8E9F-A0B1C2D3E4F5}";
+        TEnrollOperation& op = d.EnrollOperation;
+        op.OperHostName = "host \"a\"\\b";
+        op.OperNote = "two\r\nlines";
+        for (int i = 0; i < c.movements; ++i)
+            op.AddMovement(1000 + i % 797, i % 2, 45413 + i / 5000, (i % 1440) / 1440.0);
+        std::string name;
+        ASSERT_TRUE(SaveOperationFile(d, name)) << c.what;
+        const std::string file = test::ReadFile(name);
+        const std::string whole = PackText(op.AsJSonStr());
+        EXPECT_EQ(file.size(), whole.size()) << c.what;
+        EXPECT_TRUE(file == whole) << c.what;
+        fs::remove(name);
+    }
+}
+
+TEST_F(OperationFileTest, AFolderThatCannotBeFlushedLeavesNoOperationFile)
+{
+    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
+    std::string name = "unchanged";
+    EXPECT_THROW(SaveOperationFile(device, name), EFileError);
+    SetFolderSync(before);
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_TRUE(fs::is_empty(ImportedDataDir));
 }
 
 TEST_F(OperationFileTest, AFolderThatIsGoneRaisesWithTheFileAndTheReason)

@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -12,8 +14,10 @@
 
 #include "EnvTestSupport.h"
 #include "core/EnrollDevicesList.h"
+#include "env/AtomicFile.h"
 #include "env/FileError.h"
 #include "env/PackedFile.h"
+#include "env/PackedStream.h"
 #include "env/QuorinCipher.h"
 #include "env/Settings.h"
 
@@ -116,6 +120,28 @@ TEST_F(PackedFileTest, AnEmptyDeviceListIsTheHeaderAndTheEncipheredStreamOf33Byt
     std::string text = "unchanged";
     EXPECT_TRUE(ReadPackedText(file().string(), text));
     EXPECT_EQ(text, document + "\r\n");
+}
+
+// zlib's output does not depend on how its input is cut, so a file packed piece by piece is the
+// same file; here the reference is zlib's one-call compression.
+TEST_F(PackedFileTest, TextPackedInPiecesIsTheTextPackedAtOnce)
+{
+    std::string text;
+    for (int i = 0; text.size() < 400'000; ++i)
+        text += "{\"EmpId\":" + std::to_string(1000 + i % 797) + ",\"MoveTime\":0." +
+                std::to_string(i * 7919 % 100'000) + "}";
+    text += RandomText(50'000) + "\r\n";
+    const std::string whole = kHeader + TQuorinCipher::EncodeString("Zepdul", Deflate(text));
+    for (const std::size_t cut :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{200'000}, text.size()}) {
+        std::string file;
+        PackedStreamWriter packer([&](std::string_view bytes) { file += bytes; }, "Tarvik", 1, "Zepdul");
+        for (std::size_t from = 0; from < text.size(); from += cut)
+            packer.Write(std::string_view(text).substr(from, cut));
+        packer.Finish();
+        EXPECT_EQ(file.size(), whole.size()) << cut;
+        EXPECT_TRUE(file == whole) << cut;
+    }
 }
 
 TEST_F(PackedFileTest, ArabicTextTravelsInCodePage1256)
@@ -291,6 +317,25 @@ TEST_F(PackedFileTest, AFailedWriteKeepsTheOldFileAndRaises)
     } catch (const EFileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + missing + "\". No such file or directory");
     }
+}
+
+// A rename that may not survive a power cut is no write: the caller must not go on as if it were.
+TEST_F(PackedFileTest, AFolderThatCannotBeFlushedFailsTheWrite)
+{
+    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
+    try {
+        WritePackedText(file().string(), "{\"new\":1}");
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.FileName(), file().string());
+        EXPECT_EQ(error.Reason(), std::string("Its folder could not be flushed to disk: ") + std::strerror(EIO));
+    }
+    SetFolderSync(before);
+    // What was renamed stays whole, and nothing else is left in the folder.
+    std::string text;
+    EXPECT_TRUE(ReadPackedText(file().string(), text));
+    EXPECT_EQ(text, "{\"new\":1}\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(PackedFileTest, AWriteReplacesTheOldFileWhole)

@@ -16,10 +16,12 @@
 #include <string>
 
 #include "SimTestSupport.h"
+#include "TempFiles.h"
 #include "core/EnrollDevice.h"
 #include "core/LogStrings.h"
 #include "device/AttendanceImport.h"
 #include "device/SharedSdk.h"
+#include "env/AtomicFile.h"
 #include "env/FileError.h"
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
@@ -133,6 +135,22 @@ TEST_F(WriteFaults, FullDiskKeepsTheTerminalsRecordsAndTheOldDeviceList)
     EXPECT_EQ(text, "{\"LastDeviceId\":0,\"Devices\":[]}\r\n");
 }
 
+// The file is written as its text is made: a disk that fills up halfway through leaves neither the
+// operation file nor its temporary file, and the terminal keeps every record.
+TEST_F(WriteFaults, DiskFullHalfwayThroughALargeOperationFile)
+{
+    const auto importPastTheLimit = [&] {
+        test::LimitFileSize(64 * 1024);
+        sim::TerminalSim terminal(SimWith(50'000));
+        const Outcome outcome = Import(terminal);
+        const bool kept = !outcome.imported && terminal.RecordCount() == 50'000 && fs::is_empty(output_) &&
+                          outcome.errorLine.find(output_.string() + "/D3_") != std::string::npos &&
+                          outcome.errorLine.find(std::strerror(EFBIG)) != std::string::npos;
+        std::exit(kept ? 0 : 1);
+    };
+    EXPECT_EXIT(importPastTheLimit(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WriteFaults, OutputFolderGoneOrReadOnly)
 {
     sim::TerminalSim terminal(SimWith(12));
@@ -149,6 +167,28 @@ TEST_F(WriteFaults, OutputFolderGoneOrReadOnly)
     EXPECT_FALSE(outcome.imported);
     EXPECT_EQ(terminal.RecordCount(), 12u);
     EXPECT_NE(outcome.errorLine.find(std::strerror(EROFS)), std::string::npos) << outcome.errorLine;
+}
+
+// The folder whose flush fails under FailingFolderSync; every other folder's flush succeeds.
+std::string gFailingFolder;
+
+int FailingFolderSync(const std::string& folder)
+{
+    return folder == gFailingFolder ? EIO : 0;
+}
+
+TEST_F(WriteFaults, OutputFolderThatCannotBeFlushedKeepsTheTerminalsRecords)
+{
+    sim::TerminalSim terminal(SimWith(9));
+    gFailingFolder = output_.string();
+    const TFolderSync before = SetFolderSync(FailingFolderSync);
+    const Outcome outcome = Import(terminal);
+    SetFolderSync(before);
+    EXPECT_FALSE(outcome.imported);
+    EXPECT_EQ(terminal.RecordCount(), 9u);
+    EXPECT_NE(outcome.errorLine.find(output_.string() + "/D3_"), std::string::npos) << outcome.errorLine;
+    EXPECT_NE(outcome.errorLine.find(std::strerror(EIO)), std::string::npos) << outcome.errorLine;
+    EXPECT_TRUE(fs::is_empty(output_));
 }
 
 TEST_F(WriteFaults, SettingsFileLockedByAnotherWriter)

@@ -1,7 +1,9 @@
 #include "TempFiles.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,6 +41,13 @@ ScopedEnv::~ScopedEnv()
         ::setenv(FName.c_str(), FOld->c_str(), 1);
     else
         ::unsetenv(FName.c_str());
+}
+
+void LimitFileSize(std::size_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 std::string ReadFile(const std::filesystem::path& file)

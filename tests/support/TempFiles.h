@@ -32,6 +32,10 @@ private:
     std::optional<std::string> FOld;
 };
 
+// Files this process writes may grow to `bytes` at most; a longer write fails (EFBIG) instead of
+// ending the process. For the child of a death test.
+void LimitFileSize(std::size_t bytes);
+
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 

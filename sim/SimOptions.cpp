@@ -14,6 +14,14 @@ constexpr std::pair<Fault, const char*> kFaultNames[] = {
     {Fault::kWrongReplyNumber, "wrong-reply-number"},
     {Fault::kAbsurdSize, "absurd-size"},
     {Fault::kSlow, "slow"},
+    {Fault::kShortCount, "short-count"},
+    {Fault::kRefuseClear, "refuse-clear"},
+};
+
+constexpr std::pair<TcpWrites, const char*> kTcpWritesNames[] = {
+    {TcpWrites::kSeparate, "separate"},
+    {TcpWrites::kCoalesce, "coalesce"},
+    {TcpWrites::kSplit, "split"},
 };
 
 } // namespace
@@ -25,6 +33,24 @@ std::optional<SendMode> ParseSendMode(const std::string& text)
     if (text == "chunked")
         return SendMode::kChunked;
     return std::nullopt;
+}
+
+std::optional<TcpWrites> ParseTcpWrites(const std::string& text)
+{
+    for (const auto& [writes, name] : kTcpWritesNames) {
+        if (text == name)
+            return writes;
+    }
+    return std::nullopt;
+}
+
+const char* TcpWritesName(TcpWrites writes)
+{
+    for (const auto& [w, name] : kTcpWritesNames) {
+        if (w == writes)
+            return name;
+    }
+    return "separate";
 }
 
 bool SelectFault(const std::string& text, TerminalSimOptions& options)

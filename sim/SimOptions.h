@@ -15,6 +15,13 @@ enum class SendMode {
     kChunked, // ACK with the size, then each chunk as PREPARE_DATA, DATA packets and ACK
 };
 
+// How the packets of one answer are written to a TCP connection.
+enum class TcpWrites {
+    kSeparate, // each packet in a write of its own, as terminals do
+    kCoalesce, // all packets of the answer in one write
+    kSplit,    // each packet in several writes, with pauses between them
+};
+
 // One misbehaviour at a time, for testing how a client copes.
 enum class Fault {
     kNone,
@@ -24,9 +31,13 @@ enum class Fault {
     kWrongReplyNumber, // answers carrying dataset bytes carry another request's reply number
     kAbsurdSize,       // the dataset is announced as nearly 4 GiB
     kSlow,             // answers carrying dataset bytes wait `slowDelay` first
+    kShortCount,       // the record count announced is one more than the log holds and sends
+    kRefuseClear,      // clearing the log is answered with an error; the log stays
 };
 
 std::optional<SendMode> ParseSendMode(const std::string& text);
+std::optional<TcpWrites> ParseTcpWrites(const std::string& text);
+const char* TcpWritesName(TcpWrites writes);
 const char* FaultName(Fault fault);
 
 struct TerminalSimOptions;
@@ -43,6 +54,7 @@ struct TerminalSimOptions {
     std::string csvPath;   // records from this file instead of generated ones
     std::string statePath; // when it exists, the log is read from it; every change is written to it
     SendMode sendMode = SendMode::kChunked;
+    TcpWrites tcpWrites = TcpWrites::kSeparate;
     Fault fault = Fault::kNone;
     bool refuseTcp = false; // the TCP port refuses connections; only UDP works
     std::chrono::milliseconds slowDelay{2000};

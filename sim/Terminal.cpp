@@ -160,6 +160,8 @@ Reply Terminal::Answer(const Request& request, Session& session)
         return answer(kAckOk, data);
     }
     case kClearAttLog:
+        if (options_.fault == Fault::kRefuseClear)
+            return answer(kAckError);
         log_.Clear();
         SaveState();
         return answer(kAckOk);
@@ -256,7 +258,7 @@ std::vector<uint8_t> Terminal::DatasetBytes(const Session& session, uint64_t off
 std::vector<uint8_t> Terminal::FreeSizes() const
 {
     std::vector<uint8_t> sizes(free_sizes::kFaceSize, 0);
-    const auto count = static_cast<uint32_t>(log_.Count());
+    const auto count = static_cast<uint32_t>(log_.Count()) + (options_.fault == Fault::kShortCount ? 1 : 0);
     const uint32_t capacity = std::max<uint32_t>(100000, count);
     WriteU32(sizes.data() + free_sizes::kAttendanceRecords, count);
     WriteU32(sizes.data() + free_sizes::kAttendanceCapacity, capacity);

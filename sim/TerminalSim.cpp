@@ -15,9 +15,13 @@ namespace tarvik::sim {
 // one io_context and thread, one request at a time per transport, and plays the faults that
 // concern the network.
 class TerminalSim::Network {
+    // Between the writes of a split packet: long enough for the reader to see the part alone.
+    static constexpr std::chrono::milliseconds kSplitPause{1};
+
 public:
     Network(Terminal& terminal, const TerminalSimOptions& options)
-        : terminal_(terminal), fault_(options.fault), refuseTcp_(options.refuseTcp), slowDelay_(options.slowDelay)
+        : terminal_(terminal), fault_(options.fault), refuseTcp_(options.refuseTcp), tcpWrites_(options.tcpWrites),
+          slowDelay_(options.slowDelay)
     {
         Bind(options.address, options.port);
         if (!refuseTcp_)
@@ -80,6 +84,9 @@ private:
                     Accept();
                 return;
             }
+            // Each write leaves at once, as a terminal's packets do.
+            std::error_code ignored;
+            tcp_.set_option(asio::ip::tcp::no_delay(true), ignored);
             stream_ = TcpRequestStream{};
             tcpSession_ = Session{false};
             cutDone_ = false;
@@ -109,11 +116,16 @@ private:
         }
         Reply reply = terminal_.Handle(request, tcpSession_);
         writeBuffer_.clear();
+        writeEnds_.clear();
         for (const auto& packet : reply.packets) {
             const auto prefix = protocol::TcpPrefix(static_cast<uint32_t>(packet.size()));
+            const std::size_t start = writeBuffer_.size();
             writeBuffer_.insert(writeBuffer_.end(), prefix.begin(), prefix.end());
             writeBuffer_.insert(writeBuffer_.end(), packet.begin(), packet.end());
+            MarkWrites(start, writeBuffer_.size());
         }
+        if (tcpWrites_ == TcpWrites::kCoalesce && !writeBuffer_.empty())
+            writeEnds_.assign(1, writeBuffer_.size());
         bool closeAfter = reply.endsSession;
         if (reply.transfer && fault_ == Fault::kGarbage)
             writeBuffer_ = Garbage(writeBuffer_.size());
@@ -122,25 +134,61 @@ private:
             cutDone_ = true;
             closeAfter = true;
         }
-        const auto write = [this, closeAfter] {
-            asio::async_write(tcp_, asio::buffer(writeBuffer_), [this, closeAfter](std::error_code error, std::size_t) {
-                if (error || closeAfter)
-                    CloseTcp();
-                else
-                    PumpTcp();
-            });
-        };
         if (reply.transfer && fault_ == Fault::kSlow) {
             tcpTimer_.expires_after(slowDelay_);
-            tcpTimer_.async_wait([this, write](std::error_code error) {
+            tcpTimer_.async_wait([this, closeAfter](std::error_code error) {
                 if (error)
                     CloseTcp();
                 else
-                    write();
+                    WriteTcp(0, 0, closeAfter);
             });
             return;
         }
-        write();
+        WriteTcp(0, 0, closeAfter);
+    }
+
+    // Where the writes of the packet at [start, end) of the write buffer end.
+    void MarkWrites(std::size_t start, std::size_t end)
+    {
+        if (tcpWrites_ == TcpWrites::kSplit) {
+            // Into the prefix, then into the middle of the packet: a reader gets both halves apart.
+            writeEnds_.push_back(start + 2);
+            writeEnds_.push_back(start + protocol::kTcpPrefixSize + (end - start - protocol::kTcpPrefixSize) / 2);
+        }
+        writeEnds_.push_back(end);
+    }
+
+    // Writes the buffer from `from`, one write per mark from mark `next` on, then reads the next
+    // request or closes.
+    void WriteTcp(std::size_t next, std::size_t from, bool closeAfter)
+    {
+        const std::size_t size = writeBuffer_.size();
+        if (next == writeEnds_.size() || from >= size) {
+            if (closeAfter)
+                CloseTcp();
+            else
+                PumpTcp();
+            return;
+        }
+        const std::size_t end = std::min(writeEnds_[next], size);
+        asio::async_write(tcp_, asio::buffer(writeBuffer_.data() + from, end - from),
+                          [this, next, end, closeAfter](std::error_code error, std::size_t) {
+                              if (error) {
+                                  CloseTcp();
+                                  return;
+                              }
+                              if (tcpWrites_ != TcpWrites::kSplit) {
+                                  WriteTcp(next + 1, end, closeAfter);
+                                  return;
+                              }
+                              tcpTimer_.expires_after(kSplitPause);
+                              tcpTimer_.async_wait([this, next, end, closeAfter](std::error_code timerError) {
+                                  if (timerError)
+                                      CloseTcp();
+                                  else
+                                      WriteTcp(next + 1, end, closeAfter);
+                              });
+                          });
     }
 
     void CloseTcp()
@@ -222,6 +270,7 @@ private:
     Terminal& terminal_;
     const Fault fault_;
     const bool refuseTcp_;
+    const TcpWrites tcpWrites_;
     const std::chrono::milliseconds slowDelay_;
     uint16_t port_ = 0;
     std::minstd_rand random_{4370};
@@ -235,6 +284,7 @@ private:
     bool cutDone_ = false;
     std::array<uint8_t, 4096> readBuffer_{};
     std::vector<uint8_t> writeBuffer_;
+    std::vector<std::size_t> writeEnds_; // where each write of the buffer ends
 
     asio::ip::udp::socket udp_{io_};
     asio::steady_timer udpTimer_{io_};

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kUsageError = 2;
+
 // Blocks the stop signals in every thread, so that the main thread can wait for them.
 sigset_t BlockStopSignals()
 {
@@ -27,6 +29,7 @@ int main(int argc, char** argv)
     using namespace tarvik::sim;
     TerminalSimOptions options;
     std::string sendMode = "chunked";
+    std::string tcpWrites = TcpWritesName(options.tcpWrites);
     std::string fault = "none";
     int slowMs = static_cast<int>(options.slowDelay.count());
 
@@ -49,9 +52,14 @@ int main(int argc, char** argv)
     app.add_option("--send", sendMode, "how a dataset is sent: direct or chunked")
         ->check(CLI::IsMember({"direct", "chunked"}))
         ->capture_default_str();
+    app.add_option("--tcp", tcpWrites,
+                   "how the packets of an answer are written on TCP: separate (one write each, as terminals do), "
+                   "coalesce (one write for all) or split (several writes each, with pauses)")
+        ->check(CLI::IsMember({"separate", "coalesce", "split"}))
+        ->capture_default_str();
     app.add_option("--fault", fault,
                    "fault to play: none, refuse-tcp, silent, close-mid-transfer, garbage, wrong-reply-number, "
-                   "absurd-size, slow")
+                   "absurd-size, slow, short-count (one record more announced than sent), refuse-clear")
         ->check([](const std::string& text) {
             TerminalSimOptions probe;
             return SelectFault(text, probe) ? "" : "unknown fault " + text;
@@ -63,9 +71,15 @@ int main(int argc, char** argv)
     int64_t clockOffset = 0;
     app.add_option("--clock-offset", clockOffset, "seconds the clock starts ahead of local time; negative: behind")
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help asked for is a success; any usage error exits with 2, as command-line tools do.
+        return app.exit(e) == 0 ? 0 : kUsageError;
+    }
 
     options.sendMode = *ParseSendMode(sendMode);
+    options.tcpWrites = *ParseTcpWrites(tcpWrites);
     SelectFault(fault, options);
     options.slowDelay = std::chrono::milliseconds(slowMs);
     options.clockOffset = std::chrono::seconds(clockOffset);

@@ -13,6 +13,7 @@
 
 #include "../ZlibAlone.h"
 #include "core/EnrollDevice.h"
+#include "env/AtomicFile.h"
 #include "env/CodePage.h"
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
@@ -29,6 +30,7 @@ constexpr int kRounds = 3;
 struct Timing {
     double wall = 1e300; // seconds
     double cpu = 1e300;  // seconds of this thread's processor time: steady on a busy machine
+    double all = 1e300;  // seconds of processor time of all the process's threads
 };
 
 double Seconds(clockid_t clock)
@@ -47,7 +49,9 @@ Timing Fastest(
         prepare();
         const double wall = Seconds(CLOCK_MONOTONIC);
         const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double all = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         work();
+        best.all = std::min(best.all, Seconds(CLOCK_PROCESS_CPUTIME_ID) - all);
         best.cpu = std::min(best.cpu, Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
         best.wall = std::min(best.wall, Seconds(CLOCK_MONOTONIC) - wall);
     }
@@ -81,8 +85,9 @@ void InflateOnly(const std::string& stream, std::string& out)
 
 void Row(const char* what, Timing total, Timing zlib)
 {
-    std::printf("%-34s wall %7.1f ms  cpu %7.1f ms  zlib cpu %7.1f ms  outside zlib %5.1f%%\n", what, total.wall * 1e3,
-                total.cpu * 1e3, zlib.cpu * 1e3, 100.0 * (total.cpu - zlib.cpu) / total.cpu);
+    std::printf("%-44s wall %7.1f ms  cpu %7.1f ms (all threads %7.1f ms)  zlib cpu %7.1f ms  outside zlib %5.1f%%\n",
+                what, total.wall * 1e3, total.cpu * 1e3, total.all * 1e3, zlib.cpu * 1e3,
+                100.0 * (total.all - zlib.cpu) / total.all);
 }
 
 } // namespace
@@ -103,6 +108,7 @@ int main(int argc, char** argv)
     std::string inflated(payload.size(), '\0');
     Timing inflateTwice = Fastest([&] { InflateOnly(stream, inflated); });
     inflateTwice.cpu *= 2;
+    inflateTwice.all *= 2;
 
     // As an operation file is saved: the fresh document is handed over.
     std::string handedOver;
@@ -114,8 +120,15 @@ int main(int argc, char** argv)
                 }),
         deflateOnly);
     Row("pack to a file (WritePackedText)", Fastest([&] { tarvik::WritePackedText(file, document); }), deflateOnly);
-    // Made, converted and packed in pieces, the text on a second thread (whose processor time the
-    // cpu column leaves out).
+    // An operation saved with its whole text in memory, then packed at once.
+    const tarvik::TEnrollOperation& operation = device.EnrollOperation;
+    Row("save with the whole text (AsJSonStr, PackText)", Fastest([&] {
+            tarvik::AtomicFileWriter writer(file, 0644);
+            writer.Write(tarvik::PackText(operation.AsJSonStr()));
+            writer.Commit();
+        }),
+        deflateOnly);
+    // Made, converted and packed in pieces, the text on a second thread.
     tarvik::ImportedDataDir = folder.string();
     Row("stream an operation file (SaveOperationFile)", Fastest([&] {
             std::string name;

@@ -4,24 +4,37 @@ namespace tarvik {
 
 namespace {
 
-bool StartsLikeSwitch(std::string_view arg)
-{
-    return !arg.empty() && (arg.front() == '-' || arg.front() == '/');
-}
-
 char AsciiUpper(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool NamesSwitch(std::string_view arg, std::string_view name)
+// Whether `text` begins with `name`, letters compared without regard to case.
+bool BeginsWithName(std::string_view text, std::string_view name)
 {
-    if (!StartsLikeSwitch(arg) || arg.size() < 1 + name.size())
+    if (text.size() < name.size())
         return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (AsciiUpper(arg[1 + i]) != AsciiUpper(name[i]))
+        if (AsciiUpper(text[i]) != AsciiUpper(name[i]))
             return false;
     return true;
+}
+
+bool IsSlashSwitch(std::string_view arg)
+{
+    const std::string_view rest = arg.substr(1);
+    for (const std::string_view name : kExportSwitchNames) {
+        if (BeginsWithName(rest, name) && (rest.size() == name.size() || rest[name.size()] == ':'))
+            return true;
+    }
+    return false;
+}
+
+bool IsSwitch(std::string_view arg)
+{
+    if (arg.empty())
+        return false;
+    return arg.front() == '-' || (arg.front() == '/' && IsSlashSwitch(arg));
 }
 
 } // namespace
@@ -31,14 +44,14 @@ bool FindSwitch(std::span<const std::string> Args, std::string_view Switch, std:
     Value.clear();
     for (std::size_t i = 0; i < Args.size(); ++i) {
         const std::string_view arg = Args[i];
-        if (!NamesSwitch(arg, Switch))
+        if (!IsSwitch(arg) || !BeginsWithName(arg.substr(1), Switch))
             continue;
         std::string_view rest = arg.substr(1 + Switch.size());
         if (!rest.empty()) {
             if (rest.front() == ':')
                 rest.remove_prefix(1);
             Value = rest;
-        } else if (i + 1 < Args.size() && !StartsLikeSwitch(Args[i + 1])) {
+        } else if (i + 1 < Args.size() && !IsSwitch(Args[i + 1])) {
             Value = Args[i + 1];
         }
         return true;

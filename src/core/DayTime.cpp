@@ -10,6 +10,10 @@ namespace {
 constexpr int64_t kMsPerDay = 86'400'000;
 // Days from 1970-01-01 back to the day-count origin, 1899-12-30.
 constexpr int64_t kEpochOffset = 25'569;
+// The range that dates are kept in lies between these day counts: before 0001-01-01 (whose
+// fraction counts forward from -693593) and the day after 9999-12-31.
+constexpr double kBeforeFirstDay = -693'594;
+constexpr double kPastLastDay = 2'958'466;
 
 bool IsLeap(int year)
 {
@@ -84,6 +88,10 @@ double EncodeTime(int hour, int minute, int second, int millisecond)
 
 DateTimeParts DecodeDateTime(double value)
 {
+    // A day count from a file may be anything; outside the calendar's range it counts as 0
+    // rather than reach a conversion that has no result.
+    if (!(value > kBeforeFirstDay && value < kPastLastDay))
+        value = 0;
     // Before the origin the fraction still counts forward from midnight of the (negative) day.
     int64_t days = static_cast<int64_t>(std::trunc(value));
     int64_t ms = std::llround(std::fabs(value - static_cast<double>(days)) * kMsPerDay);

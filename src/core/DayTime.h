@@ -20,7 +20,8 @@ bool TryEncodeDate(int year, int month, int day, double& date);
 double EncodeTime(int hour, int minute, int second, int millisecond = 0);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, double& time);
 
-// Calendar date and time of day of a day count, to the millisecond.
+// Calendar date and time of day of a day count, to the millisecond. A count outside the years
+// 1 to 9999 (or not a number at all) is taken as 0, 30 December 1899.
 DateTimeParts DecodeDateTime(double value);
 
 // The current local date and time, to the millisecond.

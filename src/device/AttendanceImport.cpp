@@ -11,7 +11,7 @@ namespace tarvik {
 
 namespace {
 
-using Reader = bool (*)(TEnrollDevice&);
+using Reader = TLogRead (*)(TEnrollDevice&);
 using ConnectRoutine = TEnrollDevConnectResult (*)(TEnrollDevice&);
 
 struct ImportRoute {
@@ -53,7 +53,10 @@ bool ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOp
     op.OperId = NewOperID;
     // An operation holds exactly the movements of its own import.
     op.ClearMovements();
-    if (route.connect(device) != ecrOk || !route.read(device))
+    if (route.connect(device) != ecrOk)
+        return false;
+    const TLogRead read = route.read(device);
+    if (read == TLogRead::Failed)
         return false;
     const double now = Now();
     op.OperDate = std::trunc(now);
@@ -63,7 +66,8 @@ bool ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOp
         return true;
     if (!SaveRecords(device, Save))
         return false;
-    EmptyTerminalLog(device);
+    if (read == TLogRead::Whole)
+        EmptyTerminalLog(device);
     return true;
 }
 

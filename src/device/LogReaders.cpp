@@ -37,9 +37,10 @@ constexpr std::size_t kMostReserved = std::size_t{1} << 20;
 // Fetch errors in a row after which the ZKVer3 reader gives up instead of asking for ever.
 constexpr int kFetchErrorsInARow = 10;
 
-// What all records of one read share: the earliest and latest moments and the count so far.
-// The moments are compared as date plus time, but each keeps its record's own date and time:
-// splitting the sum again would lose the time's low digits.
+// What all records of one read share: the earliest and latest moments, the count so far, and
+// how many employee numbers an operation cannot hold. The moments are compared as date plus
+// time, but each keeps its record's own date and time: splitting the sum again would lose the
+// time's low digits.
 struct ReadProgress {
     struct Moment {
         double date = 0;
@@ -49,6 +50,7 @@ struct ReadProgress {
     Moment earliest;
     Moment latest;
     int32_t done = 0;
+    int32_t inexactEmpIds = 0;
 
     void Note(double date, double time)
     {
@@ -119,14 +121,29 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
     return sdk;
 }
 
-void FinishRead(TEnrollDevice& device, const ReaderWording& wording, const ReadProgress& read)
+// Ends a read whose fetching is over: a read that missed records ends here (the next import reads
+// them all again); a whole one writes its summary.
+TLogRead FinishRead(TEnrollDevice& device, const ReaderWording& wording, const ReadProgress& read)
 {
+    if (read.done != device.EnrollOperation.OperTotalEnrolls) {
+        device.AddLog("Records read: " + std::to_string(read.done) + " of " +
+                          std::to_string(device.EnrollOperation.OperTotalEnrolls) + "; the terminal keeps its records",
+                      eltError);
+        return TLogRead::Failed;
+    }
     device.AddLog(wording.done, eltOk);
     TEnrollOperation& op = device.EnrollOperation;
     op.OperFirstMoveDate = read.earliest.date;
     op.OperFirstMoveTime = read.earliest.time;
     op.OperLastMoveDate = read.latest.date;
     op.OperLastMoveTime = read.latest.time;
+    if (read.inexactEmpIds == 0)
+        return TLogRead::Whole;
+    device.AddLog("Records with an employee number that cannot be saved as it is (not a number, or above "
+                  "2147483647): " +
+                      std::to_string(read.inexactEmpIds) + "; the terminal keeps its records",
+                  eltWarn);
+    return TLogRead::WholeKeepLog;
 }
 
 // Steps 3 to 6 of a record: count it, place it in time, add its movement, report progress.
@@ -159,45 +176,48 @@ void ReportProgress(TEnrollDevice& device, int32_t TotalParts, int32_t Partscomp
         device.FOnImportProgress(TotalParts, Partscomplete);
 }
 
-bool ReadFingerPrintLog(TEnrollDevice& device)
+TLogRead ReadFingerPrintLog(TEnrollDevice& device)
 {
     TerminalSdk* sdk = StartRead(device, kFingerPrintWording, &TerminalSdk::ReadGeneralLogData);
     if (sdk == nullptr)
-        return false;
+        return TLogRead::Failed;
     ReadProgress read;
     int32_t tMachine = 0, enroll = 0, eMachine = 0, verify = 0, inOut = 0;
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
     while (sdk->GetGeneralLogData(device.FFingerPrintDevID, tMachine, enroll, eMachine, verify, inOut, year, month, day,
                                   hour, minute)) {
+        if (!sdk->LastEnrollNumberExact())
+            ++read.inexactEmpIds;
         TakeRecord(
             device, read, [&] { return enroll; }, inOut, year, month, day, hour, minute);
     }
-    FinishRead(device, kFingerPrintWording, read);
-    return true;
+    return FinishRead(device, kFingerPrintWording, read);
 }
 
-bool ReadColoredLog(TEnrollDevice& device)
+TLogRead ReadColoredLog(TEnrollDevice& device)
 {
     TerminalSdk* sdk = StartRead(device, kColoredWording, &TerminalSdk::ReadGeneralLogData);
     if (sdk == nullptr)
-        return false;
+        return TLogRead::Failed;
     ReadProgress read;
     std::string enroll;
     int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0;
     while (sdk->SSR_GetGeneralLogData(device.FFingerPrintDevID, enroll, verify, inOut, year, month, day, hour, minute,
                                       second, workCode)) {
+        int32_t empId = 0;
+        if (!TryDecimal(enroll, empId))
+            ++read.inexactEmpIds;
         TakeRecord(
-            device, read, [&] { return DecimalOr(enroll, 0); }, inOut, year, month, day, hour, minute);
+            device, read, [&] { return empId; }, inOut, year, month, day, hour, minute);
     }
-    FinishRead(device, kColoredWording, read);
-    return true;
+    return FinishRead(device, kColoredWording, read);
 }
 
-bool ReadZKVer3Log(TEnrollDevice& device)
+TLogRead ReadZKVer3Log(TEnrollDevice& device)
 {
     TerminalSdk* sdk = StartRead(device, kZKVer3Wording, &TerminalSdk::ReadAllSLogData);
     if (sdk == nullptr)
-        return false;
+        return TLogRead::Failed;
     ReadProgress read;
     std::string enroll, temperature;
     int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0,
@@ -216,7 +236,7 @@ bool ReadZKVer3Log(TEnrollDevice& device)
                 device.AddLog("Error / The terminal failed " + std::to_string(kFetchErrorsInARow) +
                                   " times in a row to deliver a record; the log was not read to the end",
                               eltError);
-                return false;
+                return TLogRead::Failed;
             }
             continue;
         }
@@ -232,8 +252,7 @@ bool ReadZKVer3Log(TEnrollDevice& device)
             device.AddLog(std::string("Error / ") + e.what(), eltError);
         }
     }
-    FinishRead(device, kZKVer3Wording, read);
-    return true;
+    return FinishRead(device, kZKVer3Wording, read);
 }
 
 void EmptyTerminalLog(TEnrollDevice& device)

@@ -8,14 +8,24 @@
 // (EmptyTerminalLog).
 namespace tarvik {
 
-// edtFingerPrint: integer enrolment numbers. A record whose date or time does not exist ends the
-// read with std::invalid_argument; the movements added before it stay.
-bool ReadFingerPrintLog(TEnrollDevice& device);
+// How a read ended. A read is whole when the records fetched number what the terminal counted
+// at the start (it is disabled in between); else an error line gives both numbers.
+enum class TLogRead {
+    Failed,      // nothing to save, nothing to empty
+    Whole,       // every record read: the terminal may be emptied once they are saved
+    WholeKeepLog // every record read, but some employee numbers do not fit an operation's
+                 // integer (a warning line says how many): saved, the terminal keeps them
+};
+
+// edtFingerPrint: integer enrolment numbers (the user's serial, or 0, where the terminal's
+// number is not one). A record whose date or time does not exist ends the read with
+// std::invalid_argument; the movements added before it stay.
+TLogRead ReadFingerPrintLog(TEnrollDevice& device);
 // edtFingerPrintColored: enrolment numbers as text, 0 when not a number; dates as above.
-bool ReadColoredLog(TEnrollDevice& device);
+TLogRead ReadColoredLog(TEnrollDevice& device);
 // edtZKVer3: each record's line is logged; a record that cannot be taken is logged as
-// "Error / " + why and skipped. False when the fetch itself keeps failing.
-bool ReadZKVer3Log(TEnrollDevice& device);
+// "Error / " + why and skipped. Failed when the fetch itself keeps failing.
+TLogRead ReadZKVer3Log(TEnrollDevice& device);
 
 // After the records just read are saved: empties the terminal's log when the device's kind and
 // DeviceEmptySetting (1) ask for it, with the kind's line. A ZKVer3 terminal is never emptied.

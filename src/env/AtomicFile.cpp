@@ -76,6 +76,25 @@ void AtomicFileWriter::Write(std::string_view bytes)
             Fail(FTarget, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        FWritten += static_cast<uint64_t>(written);
+    }
+    // A large file starts on its way to the disk while it is written, so that the flush at the
+    // end waits for its last part only. Only a start: the flush reports what fails.
+    if (FWritten - FWritebackFrom >= kWritebackStep) {
+        ::sync_file_range(FFd, static_cast<off_t>(FWritebackFrom), static_cast<off_t>(FWritten - FWritebackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        FWritebackFrom = FWritten;
+    }
+}
+
+std::size_t AtomicFileWriter::ReadBack(uint64_t offset, std::span<char> into) const
+{
+    for (;;) {
+        const ssize_t read = ::pread(FFd, into.data(), into.size(), static_cast<off_t>(offset));
+        if (read >= 0)
+            return static_cast<std::size_t>(read);
+        if (errno != EINTR)
+            throw EFileError(FTarget, std::strerror(errno));
     }
 }
 

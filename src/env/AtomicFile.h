@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,9 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void Write(std::string_view bytes);
+    // Reads back up to `into.size()` bytes written so far, from `offset`, before the file is put
+    // in place: a writer may copy what it wrote into another. The number of bytes read.
+    std::size_t ReadBack(uint64_t offset, std::span<char> into) const;
     // Puts the file in place of the target, replacing any file of that name. When the folder
     // cannot be flushed afterwards the new file stays in place, and the write still fails.
     void Commit();
@@ -42,6 +47,9 @@ private:
     std::string FTarget;
     std::string FTempPath;
     int FFd = -1;
+    static constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+    uint64_t FWritten = 0;       // bytes written so far
+    uint64_t FWritebackFrom = 0; // where the part not yet sent on to the disk begins
     bool FFinished = false;
 };
 

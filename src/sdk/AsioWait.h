@@ -45,7 +45,4 @@ bool RunOperation(asio::io_context& io, Socket& socket, Start start, Deadline de
     return finished && !error;
 }
 
-// A numeric address as it is, a host name looked up within the deadline.
-std::optional<asio::ip::address> ResolveAddress(asio::io_context& io, const std::string& host, Deadline deadline);
-
 } // namespace tarvik::protocol

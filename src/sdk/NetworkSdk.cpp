@@ -20,6 +20,8 @@ using namespace protocol;
 // Announced dataset sizes are checked against the records the terminal counts; this bound
 // holds even for a terminal that counts absurdly many.
 constexpr uint64_t kMaxDatasetSize = uint64_t{1} << 30;
+constexpr uint64_t kDatasetCountSize = 4;
+constexpr uint64_t kLargestRecordSize = *std::max_element(std::begin(kRecordSizes), std::end(kRecordSizes));
 
 class NetworkSdk final : public TerminalSdk {
 public:
@@ -111,6 +113,7 @@ public:
         dwTMachineNumber = dwMachineNumber;
         dwEMachineNumber = dwMachineNumber;
         dwEnrollNumber = EnrollNumberAsInteger(*record);
+        lastEnrollExact_ = EnrollNumberFitsInteger(*record);
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
         dwYear = time.year;
@@ -156,6 +159,8 @@ public:
         dwTemperature.clear();
         return true;
     }
+
+    bool LastEnrollNumberExact() const override { return lastEnrollExact_; }
 
     bool ClearGLog(int32_t) override
     {
@@ -237,10 +242,10 @@ private:
         const auto count = DeviceStatusValue(sizes->data, 6);
         if (!count || *count < 0)
             return false;
-        // The dataset holds the counted records of at most 40 bytes after its byte count; a
-        // larger announcement is refused before anything is allocated.
-        const uint64_t maxSize = std::min(
-            kMaxDatasetSize, std::max<uint64_t>(4 + uint64_t{40} * static_cast<uint64_t>(*count), kMaxTcpChunk));
+        // The dataset holds the counted records, of the largest layout at most, after its byte
+        // count; anything larger is refused before it is allocated.
+        const uint64_t maxSize =
+            std::min(kMaxDatasetSize, kDatasetCountSize + kLargestRecordSize * static_cast<uint64_t>(*count));
         auto dataset = client_->ReadDataset(kAttendanceDataset, static_cast<uint32_t>(maxSize));
         if (!dataset)
             return false;
@@ -268,6 +273,7 @@ private:
     bool disabled_ = false;
     std::optional<AttendanceLog> log_;
     std::size_t next_ = 0;
+    bool lastEnrollExact_ = true;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "sdk/AsioWait.h"
+#include "sdk/HostLookup.h"
 #include "sdk/Packet.h"
 #include "sdk/ProtocolCodes.h"
 
@@ -12,7 +13,7 @@ class TcpTransport final : public Transport {
 public:
     bool Open(const std::string& host, uint16_t port, Deadline deadline)
     {
-        const auto address = ResolveAddress(io_, host, deadline);
+        const auto address = ResolveAddress(host, deadline);
         if (!address)
             return false;
         const asio::ip::tcp::endpoint terminal(*address, port);

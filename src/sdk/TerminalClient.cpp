@@ -11,8 +11,8 @@
 namespace tarvik::protocol {
 
 namespace {
-// No answer of the protocol is longer than a header and one chunk.
-constexpr uint32_t kMaxAnswerLength = kHeaderSize + kMaxTcpChunk;
+// The answer to a dataset request that announces the size: a flag and three u32.
+constexpr uint32_t kSizeAnswerData = 13;
 // Enough for a million 40-byte records in one allocation.
 constexpr uint32_t kReserveUpFront = 48u << 20;
 } // namespace
@@ -77,10 +77,11 @@ std::optional<uint16_t> TerminalClient::Send(uint16_t code, std::span<const uint
     return replyNumber;
 }
 
-bool TerminalClient::AwaitAnswer(uint16_t replyNumber, Deadline deadline, std::vector<uint8_t>& packet)
+bool TerminalClient::AwaitAnswer(uint16_t replyNumber, Deadline deadline, std::vector<uint8_t>& packet,
+                                 uint32_t maxLength)
 {
     while (transport_) {
-        if (!transport_->Receive(packet, kMaxAnswerLength, deadline)) {
+        if (!transport_->Receive(packet, maxLength, deadline)) {
             Drop();
             return false;
         }
@@ -99,8 +100,14 @@ std::optional<Answer> TerminalClient::Request(uint16_t code, std::span<const uin
 
 std::optional<Answer> TerminalClient::Request(uint16_t code, std::span<const uint8_t> data, Deadline deadline)
 {
+    return Request(code, data, deadline, kMaxTcpChunk);
+}
+
+std::optional<Answer> TerminalClient::Request(uint16_t code, std::span<const uint8_t> data, Deadline deadline,
+                                              uint32_t maxData)
+{
     const auto replyNumber = Send(code, data, deadline);
-    if (!replyNumber || !AwaitAnswer(*replyNumber, deadline, packet_))
+    if (!replyNumber || !AwaitAnswer(*replyNumber, deadline, packet_, kAnswerHeader + maxData))
         return std::nullopt;
     const auto view = ParsePacket(packet_);
     return Answer{view->header.code, view->header.session, {view->data.begin(), view->data.end()}};
@@ -116,7 +123,8 @@ std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t dataset
     AppendU16(request, datasetCode);
     AppendU32(request, 0);
     AppendU32(request, 0);
-    auto answer = Request(kDataRequest, request, within());
+    // A dataset sent whole in the answer is bounded by maxSize before it is received.
+    auto answer = Request(kDataRequest, request, within(), std::min(kMaxTcpChunk, std::max(maxSize, kSizeAnswerData)));
     if (!answer)
         return std::nullopt;
 

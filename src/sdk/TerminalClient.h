@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sdk/Packet.h"
+#include "sdk/ProtocolCodes.h"
 #include "sdk/SdkTimeouts.h"
 #include "sdk/Transport.h"
 
@@ -31,6 +33,8 @@ public:
     // Sends `code` and waits for its answer until `deadline` (by default, the answer timeout).
     std::optional<Answer> Request(uint16_t code, std::span<const uint8_t> data = {});
     std::optional<Answer> Request(uint16_t code, std::span<const uint8_t> data, Deadline deadline);
+    // The same, refusing an answer whose data is longer than maxData before it is allocated.
+    std::optional<Answer> Request(uint16_t code, std::span<const uint8_t> data, Deadline deadline, uint32_t maxData);
 
     // Reads dataset `datasetCode` whole, refusing one announced larger than maxSize bytes.
     std::optional<std::vector<uint8_t>> ReadDataset(uint16_t datasetCode, uint32_t maxSize);
@@ -41,11 +45,16 @@ public:
     Deadline AnswerDeadline() const;
 
 private:
+    // No answer of the protocol is longer than a header and one chunk.
+    static constexpr uint32_t kAnswerHeader = static_cast<uint32_t>(kHeaderSize);
+    static constexpr uint32_t kMaxAnswerLength = kAnswerHeader + kMaxTcpChunk;
+
     bool OpenSession(uint32_t commKey, Deadline deadline);
     std::optional<uint16_t> Send(uint16_t code, std::span<const uint8_t> data, Deadline deadline);
     // The next packet answering `replyNumber`; packets with another number or a wrong checksum
     // are not its answer and are skipped.
-    bool AwaitAnswer(uint16_t replyNumber, Deadline deadline, std::vector<uint8_t>& packet);
+    bool AwaitAnswer(uint16_t replyNumber, Deadline deadline, std::vector<uint8_t>& packet,
+                     uint32_t maxLength = kMaxAnswerLength);
     bool ReadChunk(uint32_t offset, uint32_t length, Deadline transferEnd, std::vector<uint8_t>& dataset);
     void Drop();
 

@@ -43,6 +43,11 @@ public:
                                                int32_t& dwSecond, int32_t& dwWorkCode, int32_t& dwMask,
                                                std::string& dwTemperature) = 0;
 
+    // Whether the integer enrolment number that GetGeneralLogData delivered last is the
+    // terminal's own: false when the terminal's number is not decimal or above 2,147,483,647,
+    // and the user's serial (0 when the record has none) stands in its place.
+    virtual bool LastEnrollNumberExact() const { return true; }
+
     // Empties the terminal's attendance log.
     virtual bool ClearGLog(int32_t dwMachineNumber) = 0;
 

@@ -1,4 +1,5 @@
 #include "sdk/AsioWait.h"
+#include "sdk/HostLookup.h"
 #include "sdk/ProtocolCodes.h"
 
 namespace tarvik::protocol {
@@ -9,7 +10,7 @@ class UdpTransport final : public Transport {
 public:
     bool Open(const std::string& host, uint16_t port, Deadline deadline)
     {
-        const auto address = ResolveAddress(io_, host, deadline);
+        const auto address = ResolveAddress(host, deadline);
         if (!address)
             return false;
         std::error_code error;

@@ -3,15 +3,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "SimTestSupport.h"
 #include "TempFiles.h"
 #include "app/CommandLineExport.h"
 #include "app/ProgramEntry.h"
+#include "core/JsonWriter.h"
+#include "env/AtomicFile.h"
 
 namespace tarvik::testing {
 namespace {
@@ -57,8 +63,7 @@ protected:
     std::vector<std::string> Args(uint16_t port, const std::string& ctype, const std::string& zktype,
                                   const std::string& pw = "")
     {
-        // An absolute path begins with "/", which would start a switch: it goes after ":".
-        return {"-IP", "127.0.0.1", "-Port", std::to_string(port), "-File:" + file_.string(), "-CType", ctype, "-PW",
+        return {"-IP", "127.0.0.1", "-Port", std::to_string(port), "-File", file_.string(), "-CType", ctype, "-PW",
                 pw,    "-ZKType",   zktype};
     }
 
@@ -100,8 +105,8 @@ TEST_F(CommandLineExport, WhatEachCTypeDoes)
         std::size_t left; // records left on the terminal
     };
     const Case cases[] = {
-        {"Log", "2", 7, 7},  {"log", "2", 0, 7}, {"LOG", "2", 0, 7},   {"Other", "2", 0, 7}, {"Log", "4", 0, 7},
-        {"Log", " 2", 0, 7}, {"Log", "", 0, 7},  {"Clear", "2", 0, 0}, {"clear", "2", 0, 7},
+        {"Log", "2", 7, 7},   {"log", "2", 0, 7},   {"LOG", "2", 0, 7},  {"Other", "2", 0, 7},
+        {"Other", "4", 0, 7}, {"Clear", "2", 0, 0}, {"Clear", "", 0, 0}, {"clear", "2", 0, 7},
     };
     for (const Case& c : cases) {
         TerminalSim sim(SimWith(7));
@@ -194,6 +199,181 @@ TEST_F(CommandLineExport, WithoutAllSixSwitchesTheWindowApplicationStarts)
     EXPECT_EQ(windowStarts_, 1);
     EXPECT_FALSE(fs::exists(file_));
     EXPECT_TRUE(sim.RequestLog().empty());
+}
+
+TEST_F(CommandLineExport, AbsolutePathAfterFileAndSwitchesBeginningWithASlash)
+{
+    TerminalSim sim(SimWith(5));
+    const std::string port = std::to_string(sim.Port());
+    const std::string file = file_.string();
+    const std::vector<std::string> calls[] = {
+        {"-IP", "127.0.0.1", "-Port", port, "-File", file, "-CType", "Log", "-PW", "", "-ZKType", "2"},
+        {"/IP", "127.0.0.1", "/Port:" + port, "/File", file, "/CType", "Log", "/PW", "/ZKType", "2"},
+        {"/ip:127.0.0.1", "/Port", port, "-file", file, "/ctype:Log", "/pw:", "/zktype:2"},
+    };
+    for (const auto& args : calls) {
+        fs::remove(file_);
+        EXPECT_EQ(Run(args), 0) << ::testing::PrintToString(args);
+        EXPECT_EQ(Result()["Data"].size(), 5u) << ::testing::PrintToString(args);
+    }
+    EXPECT_EQ(windowStarts_, 0);
+}
+
+TEST_F(CommandLineExport, UnusableResultFileStopsTheExportBeforeTheTerminal)
+{
+    test::WriteFile(dir_ / "plain", "a file, not a folder");
+    fs::create_directory(dir_ / "folder");
+    const struct {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {"", "tarvik: -File names no result file\n"},
+        {(dir_ / "missing" / "out.json").string(), "tarvik: the result file \"" +
+                                                       (dir_ / "missing" / "out.json").string() +
+                                                       "\" could not be written: No such file or directory\n"},
+        {(dir_ / "plain" / "out.json").string(), "tarvik: the result file \"" + (dir_ / "plain" / "out.json").string() +
+                                                     "\" could not be written: Not a directory\n"},
+        {(dir_ / "folder").string(),
+         "tarvik: the result file \"" + (dir_ / "folder").string() + "\" could not be written: Is a directory\n"},
+        {(dir_ / "folder").string() + "/",
+         "tarvik: the result file \"" + (dir_ / "folder").string() + "/\" could not be written: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* ctype : {"Clear", "Log"}) {
+            TerminalSim sim(SimWith(5));
+            TExportSwitches s{"127.0.0.1", std::to_string(sim.Port()), c.file, ctype, "", "2"};
+            std::ostringstream errors;
+            EXPECT_EQ(RunCommandLineExport(s, errors), 1) << c.file;
+            EXPECT_EQ(errors.str(), c.line);
+            EXPECT_TRUE(sim.RequestLog().empty()) << c.file; // the terminal was not contacted
+            EXPECT_EQ(sim.RecordCount(), 5u);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+}
+
+TEST_F(CommandLineExport, ResultWhoseFolderCannotBeFlushedIsAFailure)
+{
+    TerminalSim sim(SimWith(5));
+    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
+    std::ostringstream errors;
+    const int result =
+        RunCommandLineExport({"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", "2"}, errors);
+    SetFolderSync(before);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(errors.str(),
+              "tarvik: the result file \"" + file_.string() +
+                  "\" could not be written: Its folder could not be flushed to disk: Input/output error\n");
+}
+
+TEST_F(CommandLineExport, ZKTypeThatNamesNoRecordCallIsRefusedBeforeTheTerminal)
+{
+    for (const char* zk : {"4", " 2", "", "0", "3 ", "02"}) {
+        TerminalSim sim(SimWith(7));
+        TExportSwitches s{"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", zk};
+        std::ostringstream errors;
+        EXPECT_EQ(RunCommandLineExport(s, errors), 1) << "'" << zk << "'";
+        EXPECT_EQ(errors.str(), std::string("tarvik: -CType Log needs -ZKType 1, 2 or 3, not \"") + zk + "\"\n");
+        EXPECT_TRUE(sim.RequestLog().empty());
+        EXPECT_FALSE(fs::exists(file_));
+    }
+}
+
+TEST_F(CommandLineExport, FailedReadOrClearIsNotConnected)
+{
+    struct Case {
+        sim::Fault fault;
+        std::string ctype;
+        std::string status;
+        std::size_t data;
+        std::size_t left; // records left on the terminal
+    };
+    const Case cases[] = {
+        {sim::Fault::kCloseMidTransfer, "Log", "Read Failed", 0, 3000},
+        {sim::Fault::kShortCount, "Log", "Read Failed", 3000, 3000}, // what came is kept
+        {sim::Fault::kRefuseClear, "Clear", "Clear Failed", 0, 3000},
+        {sim::Fault::kRefuseClear, "Log", "Connected", 3000, 3000},
+        {sim::Fault::kShortCount, "Other", "Connected", 0, 3000},
+    };
+    for (const Case& c : cases) {
+        auto options = SimWith(3000);
+        options.fault = c.fault;
+        options.serialNumber = "SN-9";
+        TerminalSim sim(options);
+        for (const char* zk : {"1", "2", "3"}) {
+            ASSERT_EQ(Run(Args(sim.Port(), c.ctype, zk)), 0);
+            const auto doc = Result();
+            const std::string where = c.status == "Connected" ? "" : " - 127.0.0.1 - " + std::to_string(sim.Port());
+            EXPECT_EQ(doc["Status"], c.status + where) << sim::FaultName(c.fault) << " " << c.ctype << " " << zk;
+            EXPECT_EQ(doc["DSN"], "SN-9");
+            EXPECT_EQ(doc["Data"].size(), c.data) << sim::FaultName(c.fault) << " " << c.ctype << " " << zk;
+            EXPECT_EQ(sim.RecordCount(), c.left);
+        }
+        EXPECT_FALSE(sim.Disabled());
+    }
+}
+
+// The document as the export wrote it before it streamed its records: built whole, then written.
+std::string DocumentBuiltWhole(const std::string& serial, const std::vector<AttendanceRecord>& records, bool zkType1)
+{
+    JsonWriter w(JsonWriter::Escaping::Ascii);
+    w.BeginObject().Key("Status").String("Connected").Key("DSN").String(serial).Key("Data").BeginArray();
+    for (const auto& stored : records) {
+        const auto r = AsStored(stored, 40);
+        const auto t = protocol::DecodeRecordTime(r.time);
+        w.BeginObject();
+        w.Key("dwEnrollNumber").String(zkType1 ? std::to_string(protocol::EnrollNumberAsInteger(r)) : r.userId);
+        w.Key("dwInOutMode").Integer(r.inOutMode);
+        w.Key("dwYear").Integer(t.year).Key("dwMonth").Integer(t.month).Key("dwDay").Integer(t.day);
+        w.Key("dwHour").Integer(t.hour).Key("dwMinute").Integer(t.minute);
+        w.Key("dwsecond").Integer(zkType1 ? 0 : t.second);
+        w.EndObject();
+    }
+    w.EndArray().EndObject();
+    return w.TakeText();
+}
+
+TEST_F(CommandLineExport, StreamedResultIsTheDocumentBuiltWhole)
+{
+    auto options = SimWith(12000); // many blocks of the result file
+    options.serialNumber = "SN\xC3\xA9/1";
+    TerminalSim sim(options);
+    sim.Punch(Punch("\xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF", {2025, 2, 3, 4, 5, 6}, 2));
+    sim.Punch(Punch("4000000000", {2025, 2, 3, 4, 5, 7}, 0));
+    const auto records = sim.Records();
+    for (const char* zk : {"1", "2", "3"}) {
+        ASSERT_EQ(Run(Args(sim.Port(), "Log", zk)), 0);
+        EXPECT_EQ(test::ReadFile(file_), DocumentBuiltWhole(options.serialNumber, records, std::string(zk) == "1"))
+            << zk;
+    }
+    EXPECT_EQ(fs::directory_iterator(dir_)->path(), file_); // no temporary file stays behind
+}
+
+TEST_F(CommandLineExport, ReaderSeesTheOldFileOrTheNewOneNeverAPart)
+{
+    TerminalSim sim(SimWith(20000));
+    const std::string old = "{\"Status\":\"Connected\",\"DSN\":\"old\",\"Data\":[]}";
+    test::WriteFile(file_, old);
+    std::atomic<bool> done = false;
+    std::ostringstream errors;
+    int result = -1;
+    std::thread exporter([&] {
+        result =
+            RunCommandLineExport({"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", "2"}, errors);
+        done = true;
+    });
+    std::set<std::string> seen;
+    while (!done) {
+        std::string text = test::ReadFile(file_);
+        if (text != old)
+            seen.insert(std::move(text));
+    }
+    exporter.join();
+    ASSERT_EQ(result, 0) << errors.str();
+    const std::string now = test::ReadFile(file_);
+    EXPECT_EQ(nlohmann::json::parse(now)["Data"].size(), 20000u);
+    for (const auto& text : seen)
+        EXPECT_EQ(text.size(), now.size()) << "a reader saw part of the result";
 }
 
 } // namespace

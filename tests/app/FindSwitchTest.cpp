@@ -28,7 +28,7 @@ TEST(FindSwitch, RulesOfTheSwitchLookup)
         {{"-PortX"}, "Port", true, "X"},
         {{"-PW"}, "PW", true, ""},
         {{"-PW", "-ZKType", "1"}, "PW", true, ""},
-        {{"-PW", "/x"}, "PW", true, ""},
+        {{"-PW", "/x"}, "PW", true, "/x"}, // not a switch name: a value
         {{"-PW", ""}, "PW", true, ""},
         {{"-PW:"}, "PW", true, ""},
         {{"-pw", " 12 "}, "PW", true, " 12 "},
@@ -39,6 +39,17 @@ TEST(FindSwitch, RulesOfTheSwitchLookup)
         {{"-I"}, "IP", false, ""},
         {{"\\IP", "1"}, "IP", false, ""},
         {{}, "IP", false, ""},
+        // Absolute paths begin with "/": only the six names make a switch of such an argument.
+        {{"-File", "/srv/att/gate1.json"}, "File", true, "/srv/att/gate1.json"},
+        {{"/File", "/srv/att/gate1.json"}, "File", true, "/srv/att/gate1.json"},
+        {{"-File", "/ip-logs/x.json"}, "File", true, "/ip-logs/x.json"},
+        {{"/ip-logs/x.json", "-IP", "1"}, "IP", true, "1"},
+        {{"-File", "/srv/Port4370.json", "/Port", "4370"}, "Port", true, "4370"},
+        {{"/Port4370"}, "Port", false, ""},
+        {{"/ZKTypes/x", "/zktype:2"}, "ZKType", true, "2"},
+        {{"-File", "/Port:4370"}, "File", true, ""},
+        {{"-File", "/ctype"}, "File", true, ""},
+        {{"-File", "/"}, "File", true, "/"},
     };
     for (const Case& c : cases) {
         std::string value = "left over";

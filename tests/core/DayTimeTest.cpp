@@ -1,7 +1,9 @@
 #include "core/DayTime.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <stdexcept>
+#include <tuple>
 
 namespace tarvik {
 namespace {
@@ -54,6 +56,24 @@ TEST(DayTime, DecodesWhatItEncodes)
             EXPECT_EQ(p.millisecond, 7);
         }
     }
+}
+
+TEST(DayTime, CountsOutsideTheCalendarDecodeAsTheOrigin)
+{
+    const auto asTuple = [](const DateTimeParts& p) {
+        return std::tuple(p.year, p.month, p.day, p.hour, p.minute, p.second, p.millisecond);
+    };
+    const auto origin = asTuple(DecodeDateTime(0));
+    ASSERT_EQ(origin, std::tuple(1899, 12, 30, 0, 0, 0, 0));
+    for (const double outside : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), 1e300, -1e300, 9.3e18, -9.3e18,
+                                 EncodeDate(9999, 12, 31) + 1, EncodeDate(1, 1, 1) - 1}) {
+        EXPECT_EQ(asTuple(DecodeDateTime(outside)), origin) << outside;
+    }
+    // The ends of the range stay what they are.
+    EXPECT_EQ(asTuple(DecodeDateTime(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 0))),
+              std::tuple(9999, 12, 31, 23, 59, 0, 0));
+    EXPECT_EQ(asTuple(DecodeDateTime(EncodeDate(1, 1, 1) - 0.5)), std::tuple(1, 1, 1, 12, 0, 0, 0));
 }
 
 TEST(DayTime, NowIsTheLocalDateAndTime)

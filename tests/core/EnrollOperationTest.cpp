@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 #include "core/DayTime.h"
 
 namespace tarvik {
@@ -41,6 +44,33 @@ TEST(EnrollOperation, WritesTheDocumentExactly)
               "\"OperLastMoveDate\":45413,\"OperLastMoveTime\":0.354166666666667,\"OperNote\":\"a\\nb\\u0000c\","
               "\"Data\":[{\"EmpId\":17,\"MoveType\":0,\"MoveDate\":45412,\"MoveTime\":0.586805555555556},"
               "{\"EmpId\":-5,\"MoveType\":1,\"MoveDate\":45413,\"MoveTime\":0.354166666666667}]}");
+}
+
+// The pieces make the document; each but the last holds at least the size asked for and ends
+// after a movement, so the header's texts stay whole in the first.
+TEST(EnrollOperation, ItsDocumentInPiecesIsTheWholeDocument)
+{
+    TEnrollOperation op = Fixture();
+    for (int i = 0; i < 5000; ++i)
+        op.AddMovement(1000 + i, i % 2, EncodeDate(2024, 5, 2), (i % 1440) / 1440.0);
+    const std::string whole = op.AsJSonStr();
+    for (const std::size_t size : {std::size_t{1}, std::size_t{500}, std::size_t{65536}, whole.size() * 2}) {
+        std::vector<std::string> pieces;
+        op.WriteJSon([&](std::string& piece) { pieces.push_back(std::move(piece)); }, size);
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            joined += pieces[i];
+            if (i + 1 < pieces.size()) {
+                EXPECT_GE(pieces[i].size(), size);
+                EXPECT_EQ(pieces[i].back(), '}') << size;
+            }
+        }
+        EXPECT_EQ(joined, whole) << size;
+        if (size == 1)
+            EXPECT_EQ(pieces.size(), op.Count() + 1); // one after each movement, then the end
+        if (size > whole.size())
+            EXPECT_EQ(pieces.size(), 1u);
+    }
 }
 
 TEST(EnrollOperation, AnEmptyOperationHasAnEmptyDataArray)

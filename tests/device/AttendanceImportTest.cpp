@@ -262,6 +262,66 @@ TEST_F(AttendanceImport, EnrolmentNumbersThatAreNotNumbers)
     }
 }
 
+TEST_F(AttendanceImport, EmployeeNumbersAnOperationCannotHoldAreSavedButTheTerminalKeepsThem)
+{
+    const struct {
+        TEnrollDevType type;
+        std::size_t recordSize;
+        std::vector<std::string> ids;
+        std::vector<int32_t> empIds;
+        int inexact;
+    } cases[] = {
+        {edtFingerPrintColored, 40, {"21", "A22", "2147483648", "2147483647", "25"}, {21, 0, 0, 2147483647, 25}, 2},
+        {edtFingerPrint, 40, {"21", "A22", "2147483648", "2147483647", "25"}, {21, 0, 0, 2147483647, 25}, 2},
+        {edtFingerPrint, 16, {"21", "4000000000", "23", "24", "25"}, {21, 0, 23, 24, 25}, 1},
+    };
+    for (const auto& c : cases) {
+        TerminalSim sim(SimWith(0, c.recordSize));
+        for (std::size_t i = 0; i < c.ids.size(); ++i)
+            sim.Punch(Punch(c.ids[i], {2024, 3, 5, 8, static_cast<int>(i), 0}));
+        auto device = NetworkDevice(c.type, sim.Port());
+        device->DeviceEmptySetting = 1;
+        const Run run = Import(*device, sim);
+        EXPECT_TRUE(run.result) << c.type;
+        EXPECT_EQ(run.saves, 1);
+        std::vector<int32_t> empIds;
+        for (const auto& m : Movements(*device))
+            empIds.push_back(m.EmpId);
+        EXPECT_EQ(empIds, c.empIds);
+        EXPECT_EQ(sim.RecordCount(), c.ids.size()) << c.type; // not emptied
+        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                            LoggedLine{"Records with an employee number that cannot be saved as it is (not a number, "
+                                       "or above 2147483647): " +
+                                           std::to_string(c.inexact) + "; the terminal keeps its records",
+                                       eltWarn}),
+                  run.lines.end())
+            << c.type;
+        for (const auto& line : run.lines)
+            EXPECT_EQ(line.text.find("emptied"), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(AttendanceImport, RecordsFewerThanTheTerminalCountedAreNeitherSavedNorEmptied)
+{
+    for (auto type : {edtFingerPrint, edtFingerPrintColored, edtZKVer3}) {
+        auto options = SimWith(7);
+        options.fault = sim::Fault::kShortCount;
+        TerminalSim sim(options);
+        auto device = NetworkDevice(type, sim.Port());
+        device->DeviceEmptySetting = 1;
+        const Run run = Import(*device, sim);
+        EXPECT_FALSE(run.result) << type;
+        EXPECT_EQ(run.saves, 0) << type;
+        EXPECT_EQ(sim.RecordCount(), 7u);
+        ASSERT_GE(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines[run.lines.size() - 2],
+                  (LoggedLine{"Records read: 7 of 8; the terminal keeps its records", eltError}))
+            << type;
+        EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
+        EXPECT_FALSE(sim.Disabled());
+    }
+}
+
 TEST_F(AttendanceImport, DateThatDoesNotExist)
 {
     const std::vector<AttendanceRecord> punches = {

@@ -5,16 +5,21 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <unistd.h>
 
 #include "SimRecords.h"
 #include "SimTestSupport.h"
+#include "sdk/FreeSizes.h"
+#include "sdk/HostLookup.h"
+#include "sdk/Packet.h"
 #include "sdk/ProtocolCodes.h"
 
 namespace tarvik::testing {
 namespace {
 
 using sim::SendMode;
+using sim::TcpWrites;
 using sim::TerminalSim;
 
 std::vector<protocol::AttendanceRecord> Generated(std::size_t count)
@@ -31,6 +36,7 @@ struct TransferCase {
     std::size_t recordSize;
     SendMode mode;
     bool udp; // the simulator refuses TCP, so the layer falls back to UDP
+    TcpWrites writes;
     std::size_t records;
 };
 
@@ -38,7 +44,8 @@ std::string CaseName(const ::testing::TestParamInfo<TransferCase>& info)
 {
     const auto& c = info.param;
     return std::to_string(c.recordSize) + "byte_" + (c.mode == SendMode::kDirect ? "direct" : "chunked") + "_" +
-           (c.udp ? "udp" : "tcp") + "_" + std::to_string(c.records);
+           (c.udp ? std::string("udp") : std::string("tcp_") + sim::TcpWritesName(c.writes)) + "_" +
+           std::to_string(c.records);
 }
 
 std::vector<TransferCase> TransferCases()
@@ -46,9 +53,12 @@ std::vector<TransferCase> TransferCases()
     std::vector<TransferCase> cases;
     for (std::size_t size : protocol::kRecordSizes)
         for (SendMode mode : {SendMode::kDirect, SendMode::kChunked})
-            for (bool udp : {false, true})
-                for (std::size_t records : {std::size_t{7}, std::size_t{3000}}) // one packet; many chunks
-                    cases.push_back({size, mode, udp, records});
+            for (std::size_t records : {std::size_t{7}, std::size_t{3000}}) { // one packet; many chunks
+                // TCP with each packet written alone, several in one write, or one cut in pieces.
+                for (TcpWrites writes : {TcpWrites::kSeparate, TcpWrites::kCoalesce, TcpWrites::kSplit})
+                    cases.push_back({size, mode, false, writes, records});
+                cases.push_back({size, mode, true, TcpWrites::kSeparate, records});
+            }
     return cases;
 }
 
@@ -60,6 +70,7 @@ TEST_P(LogTransfer, DeliversEveryRecordInOrderWithItsFields)
     auto options = SimWith(c.records, c.recordSize);
     options.sendMode = c.mode;
     options.refuseTcp = c.udp;
+    options.tcpWrites = c.writes;
     TerminalSim sim(options);
 
     auto sdk = CreateNetworkSdk(GenerousTimeouts());
@@ -357,6 +368,111 @@ TEST(NetworkSdk, BadAddressesAndPortsFail)
     EXPECT_FALSE(sdk->Connect_Net("127.0.0.1", 0));
     EXPECT_FALSE(sdk->Connect_Net("127.0.0.1", 70000));
     EXPECT_FALSE(sdk->Connect_Net("not an address", 4370));
+}
+
+// ---- sizes from the wire ----
+
+// A terminal that counts `counted` records and sends one more, in whole (a DATA answer) or by
+// announcing the size; it notes the longest packet the layer was ready to receive for the
+// dataset, and refuses packets longer than the layer allows, as a real transport does.
+class OneRecordTooMany final : public protocol::Transport {
+public:
+    OneRecordTooMany(int32_t counted, bool whole, std::shared_ptr<uint32_t> datasetLimit)
+        : counted_(counted), whole_(whole), datasetLimit_(std::move(datasetLimit))
+    {
+    }
+
+    uint32_t MaxChunk() const override { return protocol::kMaxTcpChunk; }
+
+    bool Send(std::span<const uint8_t> packet, protocol::Deadline) override
+    {
+        const auto sent = protocol::ParsePacket(packet);
+        lastCode_ = sent->header.code;
+        lastReply_ = sent->header.replyNumber;
+        return true;
+    }
+
+    bool Receive(std::vector<uint8_t>& packet, uint32_t maxLength, protocol::Deadline) override
+    {
+        using namespace protocol;
+        std::vector<uint8_t> data;
+        uint16_t code = kAckOk;
+        const uint32_t size = 4 + 40 * static_cast<uint32_t>(counted_ + 1);
+        if (lastCode_ == kGetFreeSizes) {
+            data.assign(free_sizes::kFaceSize, 0);
+            data[free_sizes::kAttendanceRecords] = static_cast<uint8_t>(counted_);
+        } else if (lastCode_ == kDataRequest) {
+            *datasetLimit_ = maxLength;
+            if (whole_) {
+                code = kData;
+                data.assign(size, 0);
+                data[0] = static_cast<uint8_t>(size - 4);
+            } else {
+                data = {0, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0};
+            }
+        } else if (lastCode_ == kDataReady) {
+            ADD_FAILURE() << "a chunk of a dataset larger than the count allows was asked for";
+            return false;
+        }
+        packet = BuildPacket(code, 1, lastReply_, data);
+        return packet.size() <= maxLength;
+    }
+
+private:
+    int32_t counted_;
+    bool whole_;
+    std::shared_ptr<uint32_t> datasetLimit_;
+    uint16_t lastCode_ = 0;
+    uint16_t lastReply_ = 0;
+};
+
+TEST(NetworkSdk, DatasetLargerThanTheCountAllowsIsRefusedBeforeItArrives)
+{
+    for (const bool whole : {true, false}) {
+        auto limit = std::make_shared<uint32_t>(0);
+        auto sdk = CreateNetworkSdk(GenerousTimeouts(), [&](const std::string&, uint16_t, protocol::Clock::duration) {
+            return std::make_unique<OneRecordTooMany>(5, whole, limit);
+        });
+        ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", 4370));
+        EXPECT_FALSE(sdk->ReadGeneralLogData(1)) << whole;
+        EXPECT_TRUE(FetchAll(*sdk).empty());
+        if (whole) {
+            // No more than the header and five records of 40 bytes after the byte count.
+            EXPECT_EQ(*limit, protocol::kHeaderSize + 4 + 5 * 40);
+        }
+    }
+}
+
+// ---- host names ----
+
+TEST(NetworkSdk, HostNameLookupEndsWithTheConnectDeadline)
+{
+    TerminalSim sim(SimWith(5));
+    // A lookup that answers at once gives the terminal's address.
+    protocol::SetHostLookup([](const std::string& host) -> std::optional<asio::ip::address> {
+        if (host != "gate-1.example")
+            return std::nullopt;
+        return asio::ip::make_address("127.0.0.1");
+    });
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    EXPECT_TRUE(sdk->Connect_Net("gate-1.example", sim.Port()));
+    EXPECT_FALSE(sdk->Connect_Net("gate-2.example", sim.Port()));
+
+    // A lookup that hangs until released: the connect gives up at its deadline all the same.
+    auto release = std::make_shared<std::promise<void>>();
+    protocol::SetHostLookup([hang = release->get_future().share()](const std::string&) {
+        hang.wait();
+        return std::optional(asio::ip::make_address("127.0.0.1"));
+    });
+    SdkTimeouts quick = GenerousTimeouts();
+    quick.connect = std::chrono::milliseconds(200);
+    auto quickSdk = CreateNetworkSdk(quick);
+    EXPECT_FALSE(quickSdk->Connect_Net("gate-1.example", sim.Port()));
+    release->set_value();
+    protocol::SetHostLookup({});
+
+    // The system's own lookup of a name it knows.
+    EXPECT_TRUE(sdk->Connect_Net("localhost", sim.Port()));
 }
 
 } // namespace

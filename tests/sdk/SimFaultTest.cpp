@@ -75,6 +75,27 @@ std::vector<FaultCase> FaultCases()
 
 INSTANTIATE_TEST_SUITE_P(EachFault, FaultyTerminal, ::testing::ValuesIn(FaultCases()), FaultCaseName);
 
+TEST(FaultyTerminal, CountingMoreThanItSendsAndRefusingTheClearShowThroughTheLayer)
+{
+    auto options = SimWith(7);
+    options.fault = Fault::kShortCount;
+    sim::TerminalSim shortCount(options);
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", shortCount.Port()));
+    int32_t counted = 0;
+    EXPECT_TRUE(sdk->GetDeviceStatus(1, 6, counted));
+    EXPECT_EQ(counted, 8);
+    EXPECT_EQ(FetchAll(*sdk).size(), 7u);
+
+    options.fault = Fault::kRefuseClear;
+    sim::TerminalSim refusing(options);
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", refusing.Port()));
+    EXPECT_FALSE(sdk->ClearGLog(1));
+    sdk->Disconnect();
+    EXPECT_EQ(refusing.RecordCount(), 7u);
+    EXPECT_FALSE(refusing.Disabled());
+}
+
 TEST(FaultyTerminal, RefusedTcpFallsBackToUdp)
 {
     auto options = SimWith(20);

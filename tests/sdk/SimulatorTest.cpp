@@ -225,8 +225,8 @@ using SimProgramTest = TempDir;
 TEST_F(SimProgramTest, ServesItsRecordsOnThePortItPrints)
 {
     const auto csv = Write("log.csv", "17,1,1,2024-05-07 14:30:59\n4000000000,0,15,2024-05-08 07:00:00\n");
-    SimProgram program(
-        {"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial", "SN-1", "--send", "direct"});
+    SimProgram program({"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial", "SN-1",
+                        "--send", "direct", "--tcp", "split"});
     const std::string port = program.FirstLine();
     ASSERT_FALSE(port.empty());
 
@@ -248,10 +248,11 @@ TEST_F(SimProgramTest, RefusesOptionsItCannotServe)
 {
     for (std::vector<std::string> args :
          {std::vector<std::string>{"--record-size", "12"}, std::vector<std::string>{"--fault", "fire"},
-          std::vector<std::string>{"--send", "pigeon"}}) {
+          std::vector<std::string>{"--send", "pigeon"}, std::vector<std::string>{"--tcp", "bulk"},
+          std::vector<std::string>{"--records"}, std::vector<std::string>{"--no-such-option"}}) {
         SimProgram program(args);
         EXPECT_EQ(program.FirstLine(), "");
-        EXPECT_NE(program.ExitCode(), 0);
+        EXPECT_EQ(program.ExitCode(), 2) << ::testing::PrintToString(args); // a usage error
     }
 }
 

@@ -1,0 +1,81 @@
+#include "app/ExportResultFile.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "env/FileError.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
+// Read and write for everyone the process's umask allows, as a file the program creates plainly.
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::unique_ptr<AtomicFileWriter> OpenWriter(const std::string& target)
+{
+    struct stat st {};
+    if (target.empty() || target.back() == '/' || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        throw EFileError(target, std::strerror(EISDIR));
+    return std::make_unique<AtomicFileWriter>(target, NewFileMode());
+}
+
+} // namespace
+
+ExportResultFile::ExportResultFile(std::string target) : target_(std::move(target)), file_(OpenWriter(target_))
+{
+    block_.reserve(kBlockSize * 2);
+}
+
+void ExportResultFile::Append(std::string_view text)
+{
+    if (block_.empty() && text.size() >= kBlockSize) {
+        file_->Write(text); // a whole block already
+        return;
+    }
+    block_ += text;
+    if (block_.size() >= kBlockSize)
+        Flush();
+}
+
+void ExportResultFile::Flush()
+{
+    file_->Write(block_);
+    block_.clear();
+}
+
+void ExportResultFile::ReplaceHead(std::size_t oldHeadSize, std::string_view head)
+{
+    // Rare (a failed read): the text after the old head is copied into a new temporary file.
+    Flush();
+    auto replacement = OpenWriter(target_);
+    replacement->Write(head);
+    std::array<char, kBlockSize> copy{};
+    for (uint64_t offset = oldHeadSize;;) {
+        const std::size_t read = file_->ReadBack(offset, copy);
+        if (read == 0)
+            break;
+        replacement->Write(std::string_view(copy.data(), read));
+        offset += read;
+    }
+    file_ = std::move(replacement);
+}
+
+void ExportResultFile::Commit()
+{
+    Flush();
+    file_->Commit();
+}
+
+} // namespace tarvik

@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     std::string fault = "none";
     int slowMs = static_cast<int>(options.slowDelay.count());
 
-    CLI::App app{"Simulates a fingerprint attendance terminal on TCP and UDP of one port."};
+    CLI::App app{"Simulates a fingerprint attendance terminal on TCP and UDP of one port.", "tarvik-terminal-sim"};
+    app.set_version_flag("--version", std::string("tarvik-terminal-sim ") + TARVIK_VERSION_TEXT);
     app.add_option("--address", options.address, "address to serve on")->capture_default_str();
     app.add_option("--port", options.port, "port to serve on; 0 lets the system pick one (printed first)")
         ->capture_default_str();

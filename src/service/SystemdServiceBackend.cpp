@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 #include "service/ProcessRunner.h"
@@ -90,16 +91,26 @@ bool SystemdServiceBackend::create(const ServiceDefinition& definition)
     if (!text)
         return false;
     const std::filesystem::path file = unitFile(definition.name);
+    const std::string unit = UnitName(definition.name);
     std::error_code error;
-    if (std::filesystem::exists(file, error) || error)
+    const std::filesystem::file_status fileStatus = std::filesystem::symlink_status(file, error);
+    if (error && error != std::errc::no_such_file_or_directory)
         return false;
-    // A unit that systemd knows from another folder keeps its name.
+    const bool fileExists = std::filesystem::exists(fileStatus);
+    // A unit file in the unit folder is never replaced; a link there may be a mask.
+    if (fileExists && !std::filesystem::is_symlink(fileStatus))
+        return false;
     const auto status = readStatus(definition.name);
-    if (!status || IsKnownUnit(*status))
+    if (!status)
+        return false;
+    // The unit that a package installed and a removal masked comes back as the package made it.
+    if (status->loadState == "masked")
+        return run({"--no-ask-password", "unmask", "--", unit}) && run({"--no-ask-password", "enable", "--", unit});
+    // A unit that systemd knows from another folder keeps its name.
+    if (fileExists || IsKnownUnit(*status))
         return false;
     if (!WriteNewFile(file, *text))
         return false;
-    const std::string unit = UnitName(definition.name);
     if (run({"--no-ask-password", "daemon-reload"}) && run({"--no-ask-password", "enable", "--", unit}))
         return true;
     std::filesystem::remove(file, error);
@@ -125,12 +136,23 @@ bool SystemdServiceBackend::remove(const std::string& name)
 {
     if (!isKnown(name))
         return false;
-    if (!run({"--no-ask-password", "disable", "--", UnitName(name)}))
+    const std::string unit = UnitName(name);
+    if (!run({"--no-ask-password", "disable", "--", unit}))
         return false;
     std::error_code error;
-    if (!std::filesystem::remove(unitFile(name), error))
-        return false;
-    return run({"--no-ask-password", "daemon-reload"});
+    const std::filesystem::path file = unitFile(name);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) {
+        // A unit written into the unit folder (by create) is deleted; a running service stays
+        // known until it stops.
+        if (!std::filesystem::remove(file, error))
+            return false;
+        return run({"--no-ask-password", "daemon-reload"});
+    }
+    // A unit file elsewhere belongs to a package, which alone may delete it: the unit is masked,
+    // so that neither boot nor anyone else starts it and systemd reports it as absent, and
+    // stopped.
+    return run({"--no-ask-password", "mask", "--", unit}) &&
+           run({"--no-ask-password", "--no-block", "stop", "--", unit});
 }
 
 std::optional<ServiceState> SystemdServiceBackend::queryState(const std::string& name)

@@ -31,12 +31,14 @@ public:
 
     bool isKnown(const std::string& name) override;
     // Writes the unit file (never over an existing one), reloads systemd and enables the unit so
-    // that it starts at boot; on any failure the file is taken away again.
+    // that it starts at boot; on any failure the file is taken away again. A masked unit (a
+    // package's unit after remove) is unmasked and enabled instead.
     bool create(const ServiceDefinition& definition) override;
     // Hands the start or stop job to systemd without waiting for it.
     bool start(const std::string& name) override;
     bool stop(const std::string& name) override;
-    // Disables the unit, removes its file from the unit folder and reloads systemd.
+    // Disables the unit. Its file in the unit folder is removed and systemd reloaded; a unit
+    // whose file lies elsewhere (a package's, never deleted here) is masked and stopped.
     bool remove(const std::string& name) override;
     std::optional<ServiceState> queryState(const std::string& name) override;
     int managerAccessError() override;

@@ -163,7 +163,9 @@ bool IsKnownUnit(const SystemdUnitStatus& status)
 {
     if (status.loadState.empty())
         return false;
-    if (status.loadState != "not-found")
+    // A masked unit cannot be started or enabled: systemd holds it as absent, and so does this
+    // program, unless it still runs.
+    if (status.loadState != "not-found" && status.loadState != "masked")
         return true;
     return status.activeState != "inactive" && status.activeState != "failed" && !status.activeState.empty();
 }

@@ -42,7 +42,8 @@ struct SystemdUnitStatus {
 // Reads the "Name=value" lines of `systemctl show`; other properties are ignored.
 SystemdUnitStatus ParseUnitStatus(std::string_view showOutput);
 
-// systemd knows the unit: it has a unit file, or it still runs after its file went away.
+// systemd knows the unit: it has a unit file that is not masked, or it still runs after its file
+// went away or was masked.
 bool IsKnownUnit(const SystemdUnitStatus& status);
 
 ServiceState ServiceStateOf(const SystemdUnitStatus& status);

@@ -207,9 +207,16 @@ TEST_F(SystemdBackendTest, DeleteDisablesRemovesTheFileAndReloads)
               (std::vector<std::string>{kShow, kShow, "[--no-ask-password][disable][--][Tarvik.service]", kReload}));
 }
 
-TEST_F(SystemdBackendTest, DeleteOfAUnitOutsideTheUnitFolderFails)
+TEST_F(SystemdBackendTest, DeleteOfAUnitOutsideTheUnitFolderMasksAndStopsIt)
 {
-    setUnit("loaded", "inactive", "dead");
+    setUnit("loaded", "active", "running");
+    EXPECT_TRUE(backend->remove("Tarvik"));
+    EXPECT_EQ(calls(), (std::vector<std::string>{kShow, "[--no-ask-password][disable][--][Tarvik.service]",
+                                                 "[--no-ask-password][mask][--][Tarvik.service]",
+                                                 "[--no-ask-password][--no-block][stop][--][Tarvik.service]"}));
+    EXPECT_TRUE(fs::is_empty(unitDirectory)) << "the stand-in writes no mask; the backend writes no file either";
+
+    setExit("mask", 1);
     EXPECT_FALSE(backend->remove("Tarvik"));
     setExit("disable", 1);
     WriteFile(unitFile, "unit");

@@ -105,7 +105,7 @@ TEST(SystemdUnit, ParsesShowOutputWhateverTheOrder)
     EXPECT_EQ(ParseUnitStatus("").loadState, "");
 }
 
-TEST(SystemdUnit, KnowsUnitsWithAFileAndUnitsStillRunningWithout)
+TEST(SystemdUnit, KnowsUnitsWithAFileAndUnitsStillRunningWithoutOrMasked)
 {
     struct Case {
         const char* load;
@@ -113,10 +113,9 @@ TEST(SystemdUnit, KnowsUnitsWithAFileAndUnitsStillRunningWithout)
         bool known;
     };
     const Case cases[] = {
-        {"loaded", "inactive", true},        {"masked", "inactive", true},
-        {"bad-setting", "inactive", true},   {"not-found", "inactive", false},
-        {"not-found", "failed", false},      {"not-found", "active", true},
-        {"not-found", "deactivating", true}, {"", "", false},
+        {"loaded", "inactive", true},      {"masked", "inactive", false},       {"masked", "deactivating", true},
+        {"bad-setting", "inactive", true}, {"not-found", "inactive", false},    {"not-found", "failed", false},
+        {"not-found", "active", true},     {"not-found", "deactivating", true}, {"", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsKnownUnit({c.load, c.active, "", ""}), c.known) << c.load << " " << c.active;

@@ -106,6 +106,7 @@ int RunPackTool(const std::vector<std::string>& args, std::istream& in, std::ost
                  "The text is UTF-8; the file's code page is $TARVIK_CODEPAGE (1256 unless set).",
                  "tarvik-pack"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("tarvik-pack ") + TARVIK_VERSION_TEXT);
     Options options;
     std::string key;
     app.add_option("--key", key,

@@ -1,5 +1,6 @@
 // The import window importing one large log: how long the run takes from the button to the window
-// being idle again, with every log line shown, and the window side's peak memory. The device is of
+// being idle again, with every log line shown, the process's peak memory and what the window
+// added to it (the peak since just before the window was made). The device is of
 // the kind that writes a log line per record, so the log list gets as many lines as the terminal
 // has records. The terminal is the simulator program in a process of its own.
 //
@@ -8,10 +9,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "../SimProcess.h"
@@ -21,6 +24,25 @@
 #include "ui/ProgramStyle.h"
 
 namespace {
+
+// A size of the process's memory from /proc/self/status ("VmRSS:", "VmHWM:"), in KiB.
+long StatusKiB(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+// Sets the process's peak memory back to its present size, so that each run shows its own peak;
+// returns that size.
+long ResetPeakKiB()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusKiB("VmRSS:");
+}
 
 // Imports `records` records through the window; false when the run did not end within 10 minutes.
 bool Run(long records)
@@ -33,7 +55,7 @@ bool Run(long records)
     devices.AddDevice(1, "", "Bench", "", "", "", tarvik::edtZKVer3, 0, 0, true, false, 0, tarvik::edcEtherNet, "", 0,
                       "127.0.0.1", sim.Port(), "");
 
-    const long rssBefore = tarvik::bench::PeakRssKiB();
+    const long rssBefore = ResetPeakKiB();
     tarvik::TfrmImportData window(devices);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
@@ -44,9 +66,10 @@ bool Run(long records)
     while (window.isRunning() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint64 ms = elapsed.elapsed();
-    const int lines = window.findChild<QListWidget*>(QStringLiteral("lbLog"))->count();
-    std::printf("%8ld records  %8d log lines  %7lld ms  peak memory +%ld KiB\n", records, lines,
-                static_cast<long long>(ms), tarvik::bench::PeakRssKiB() - rssBefore);
+    const int lines = window.findChild<QListView*>(QStringLiteral("lbLog"))->model()->rowCount();
+    const long peak = StatusKiB("VmHWM:");
+    std::printf("%8ld records  %8d log lines  %7lld ms  peak memory %ld KiB, added by the window %ld KiB\n", records,
+                lines, static_cast<long long>(ms), peak, peak - rssBefore);
     return !window.isRunning();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -108,12 +109,14 @@ public:
         const std::string lockName = fileName + ".lock";
         FFd = ::open(lockName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kIniFileMode);
         if (FFd < 0)
-            throw EIniFileException(fileName);
+            throw EIniFileException(fileName, std::strerror(errno));
         const auto deadline = std::chrono::steady_clock::now() + kLockWait;
         while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            const int error = errno;
+            if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) {
                 ::close(FFd);
-                throw EIniFileException(fileName);
+                throw EIniFileException(fileName, error == EWOULDBLOCK ? "another program holds the file's lock"
+                                                                       : std::strerror(error));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -274,8 +277,8 @@ void UpdateIniFile(const std::string& fileName, const std::function<void(IniDocu
         AtomicFileWriter writer(fileName, kIniFileMode);
         writer.Write(document.Text());
         writer.Commit();
-    } catch (const EFileError&) {
-        throw EIniFileException(fileName);
+    } catch (const EFileError& error) {
+        throw EIniFileException(fileName, error.Reason());
     }
 }
 

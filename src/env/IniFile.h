@@ -10,10 +10,21 @@
 
 namespace tarvik {
 
-// A settings file that could not be written: "Unable to write to <file>".
+// A settings file that could not be written: "Unable to write to <file>"; it also names the file
+// and the system's reason apart, for a message in the user's language.
 class EIniFileException : public std::runtime_error {
 public:
-    explicit EIniFileException(const std::string& fileName) : std::runtime_error("Unable to write to " + fileName) {}
+    EIniFileException(const std::string& fileName, const std::string& reason)
+        : std::runtime_error("Unable to write to " + fileName), FFileName(fileName), FReason(reason)
+    {
+    }
+
+    const std::string& FileName() const { return FFileName; }
+    const std::string& Reason() const { return FReason; }
+
+private:
+    std::string FFileName;
+    std::string FReason;
 };
 
 // The text of an INI file, read and changed line by line so that other sections, keys, comments

@@ -18,6 +18,8 @@ namespace {
 // Positions of the connection-type list, which are the stored values.
 constexpr int kSerialPosition = edcSerial;
 constexpr int kNetworkPosition = edcEtherNet;
+// A new device starts on the local network: serial and USB terminals cannot be reached here.
+constexpr int kNewDevicePosition = kNetworkPosition;
 
 // What an integer field holds as a number, or `fallback` when its text is not one (an emptied
 // field that still has the focus).
@@ -100,7 +102,6 @@ void TFrmDevices::lbDevicesClick()
 
 void TFrmDevices::cbConnectTypecbChange()
 {
-    // Also when the position is set by code: the panels always follow the connection type.
     const int position = cbConnectType->currentIndex();
     pnlComPortSettings->setVisible(position == kSerialPosition);
     pnlLanPortSettings->setVisible(position == kNetworkPosition);
@@ -150,12 +151,14 @@ void TFrmDevices::ClearDeviceFields()
         field->setText(QString());
     cbDeviceType->setCurrentIndex(0);
     chbDeviceActive->setChecked(true);
-    cbConnectType->setCurrentIndex(kSerialPosition);
+    cbConnectType->setCurrentIndex(kNewDevicePosition);
     edtComBaudRate->setText(QStringLiteral("19200"));
     edtIpPort->setText(QStringLiteral("4370"));
     cbMovesType->setCurrentIndex(0);
     cbMovesClearMethod->setCurrentIndex(0);
     chbSaveEnrollData->setChecked(false);
+    // The panels follow the cleared value (after Add, or with no device to show).
+    cbConnectTypecbChange();
 }
 
 void TFrmDevices::SetEditMode(TEditModee mode)
@@ -221,7 +224,8 @@ void TFrmDevices::ShowDevice(int index)
     cbMovesClearMethod->setCurrentIndex(device.DeviceEmptySetting);
     edtDiscardMinuts->setValue(device.DeviceDiscardMins);
     chbSaveEnrollData->setChecked(device.DeviceSaveEnrollData);
-    // The panels have followed the connection type already (cbConnectTypecbChange).
+    // The list does not tell a position it had already (a serial device after the cleared fields).
+    cbConnectTypecbChange();
 }
 
 void TFrmDevices::TestDeviceConnection(std::function<void(bool connected)> answer)

@@ -1,8 +1,10 @@
 #include "ui/ImportWindow.h"
 
 #include <QFileInfo>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/EnrollDevicesList.h"
@@ -12,6 +14,7 @@
 #include "env/Settings.h"
 #include "import/ImportSaving.h"
 #include "ui/DevicesWindow.h"
+#include "ui/ImportLogModel.h"
 #include "ui/ImportRun.h"
 #include "ui/PlainMessage.h"
 #include "ui/STButton.h"
@@ -26,6 +29,9 @@ TfrmImportData* ActiveImportWindow = nullptr;
 namespace {
 
 constexpr int kDeviceRole = Qt::UserRole;
+// How long new log lines wait to be shown with those that follow them: quick to the eye, and
+// few enough relayouts of the log for a run of a million lines.
+constexpr int kLogFollowMs = 40;
 
 const QString kNoDeviceChosen = QStringLiteral("لم يتم إختيار أي جهاز");
 const QString kNotConnected = QStringLiteral("الأجهزة التالية غير متصلة :");
@@ -51,8 +57,12 @@ bool OutputFolderExists()
 
 TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, QWidget* parent)
     : TSTForm(QStringLiteral("frmImportData"), TFrame::Framed, parent), FDevices(Devices),
-      FRun(new TImportRun(ProgramImportSaving(Devices), this))
+      FRun(new TImportRun(ProgramImportSaving(Devices), this)), FLog(new TImportLogModel(this)),
+      FLogFollow(new QTimer(this))
 {
+    FLogFollow->setSingleShot(true);
+    FLogFollow->setInterval(kLogFollowMs);
+    connect(FLogFollow, &QTimer::timeout, this, &TfrmImportData::ShowNewLogLines);
     BuildControls();
 
     connect(chbDevices, &QListWidget::itemClicked, this, &TfrmImportData::chbDevicesClick);
@@ -118,6 +128,7 @@ void TfrmImportData::CheckDevicesConnection(std::function<void(bool allAnswered)
 
 void TfrmImportData::ConnectionChecked(const std::vector<TEnrollDevConnectResult>& results)
 {
+    ShowNewLogLines();
     // The results come in the order of the checked entries, which cannot change meanwhile.
     QString names;
     std::size_t next = 0;
@@ -171,17 +182,25 @@ void TfrmImportData::ShowImportProgress(int TotalParts, int Partscomplete)
 
 void TfrmImportData::RefreshImportLog(const std::vector<TImportLogLine>& lines)
 {
-    for (const auto& [text, log] : lines) {
-        FLog.Add(text, std::make_unique<TEnrollLog>(log));
-        lbLog->addItem(Text(text));
-    }
+    FLog->Append(lines);
+    // Shown a moment later, together with the lines that come meanwhile.
+    if (!FLogFollow->isActive())
+        FLogFollow->start();
+}
+
+void TfrmImportData::ShowNewLogLines()
+{
+    FLogFollow->stop();
+    if (!FLog->Publish())
+        return;
     // The newest line selected and in view.
-    lbLog->setCurrentRow(lbLog->count() - 1);
+    lbLog->setCurrentIndex(FLog->index(FLog->rowCount() - 1));
     lbLog->scrollToBottom();
 }
 
 void TfrmImportData::ImportFinished()
 {
+    ShowNewLogLines();
     LockWhileRunning(false);
     pnlImportTitle->setCaption(QStringLiteral("..."));
     CloseWhenRequested();

@@ -18,17 +18,19 @@
 #include <vector>
 
 #include "core/EnrollDevice.h"
-#include "core/LogStrings.h"
 #include "ui/ImportRun.h"
 #include "ui/STForm.h"
 
+class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
+class QTimer;
 
 namespace tarvik {
 
 class TEnrollDevicesList;
+class TImportLogModel;
 class TSTButton;
 class TSTEdit;
 class TSTPanel;
@@ -73,6 +75,8 @@ private:
     void ConnectionChecked(const std::vector<TEnrollDevConnectResult>& results);
     void ImportStarted(TEnrollDevice* device);
     void ImportFinished();
+    // The log lines taken since they were last shown, the newest selected and in view.
+    void ShowNewLogLines();
     // A close asked for during a run, once the window is idle again.
     void CloseWhenRequested();
     void LockWhileRunning(bool locked);
@@ -82,7 +86,8 @@ private:
     TEnrollDevicesList& FDevices;
     TImportRun* FRun;
     // The lines of lbLog with their records.
-    TLogStrings FLog;
+    TImportLogModel* FLog;
+    QTimer* FLogFollow;
     // Waiting for the connection check: what follows it.
     std::function<void(bool)> FAfterCheck;
     bool FCloseRequested = false;
@@ -104,7 +109,7 @@ private:
     TSTPanel* pnlMain;
     TSTPanel* pnlImportTitle;
     QProgressBar* pbImport;
-    QListWidget* lbLog;
+    QListView* lbLog;
 };
 
 // The open import window, none while no import window is open.

@@ -2,12 +2,15 @@
 // on the right (list, connection button, last operation, import button), the run display on the
 // left (title, progress bar, log list).
 #include <QHBoxLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "ui/ImportLogModel.h"
 #include "ui/ImportWindow.h"
 #include "ui/ProgramStyle.h"
+#include "ui/RowHeightDelegate.h"
 #include "ui/STButton.h"
 #include "ui/STEdit.h"
 #include "ui/STPanel.h"
@@ -76,6 +79,8 @@ void TfrmImportData::BuildControls()
     btnCheckConnecting->setMinimumHeight(30);
     chbDevices = new QListWidget(pnlDevicesList);
     chbDevices->setObjectName(QStringLiteral("chbDevices"));
+    chbDevices->setItemDelegate(new TRowHeightDelegate(chbDevices));
+    chbDevices->setUniformItemSizes(true);
     STPanel7 = Heading(QStringLiteral("STPanel7"), QStringLiteral("بيانات آخر عملية إستيراد : "), pnlDevicesList);
     edtOperDate = ReadOnlyField(QStringLiteral("edtOperDate"), QStringLiteral("تاريخ العملية : "), pnlDevicesList);
     edtOperTotalEnrolls =
@@ -113,11 +118,16 @@ void TfrmImportData::BuildControls()
     pbImport->setValue(0);
     pbImport->setTextVisible(false);
     pbImport->setFixedHeight(18);
-    lbLog = new QListWidget(pnlMain);
+    lbLog = new QListView(pnlMain);
     lbLog->setObjectName(QStringLiteral("lbLog"));
+    lbLog->setModel(FLog);
+    lbLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The log's lines are English texts with names and addresses inside: read left to right.
     lbLog->setLayoutDirection(Qt::LeftToRight);
-    // One line height for all, so that a log of many thousand lines stays quick to lay out.
+    // One line height for all, whatever the first line holds, so that a log of a million lines
+    // stays quick to lay out.
+    lbLog->setItemDelegate(new TRowHeightDelegate(lbLog));
     lbLog->setUniformItemSizes(true);
 
     auto* runDisplay = new QVBoxLayout(pnlMain);

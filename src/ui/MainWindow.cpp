@@ -16,6 +16,7 @@
 #include "service/ServiceManager.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
+#include "ui/FileErrorText.h"
 #include "ui/ImportWindow.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
@@ -45,14 +46,6 @@ const char* const kServiceDisplayName = "Tarvik";
 void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 {
     control->setGeometry(QRect(QPoint(fromLeft, (kToolBarHeight - size.height()) / 2), size));
-}
-
-// A line of text that reads left to right (a path, a system message) in a right-to-left message:
-// the right-to-left mark keeps the line's own direction right to left, the isolate keeps the
-// text's order.
-QString LeftToRightLine(const std::string& text)
-{
-    return QStringLiteral("\u200F\u2066") + QString::fromStdString(text) + QChar(0x2069);
 }
 
 } // namespace
@@ -147,7 +140,6 @@ void TfrmMain::BuildMainPanel()
     const auto mainButton = [this](const char* name, const QString& caption, const char* picture, int row) {
         auto* button = new TSTButton(QString::fromLatin1(name), caption, QString(), pnlMain);
         button->setPicture(QString::fromLatin1(picture), kMainPictureSize);
-        button->setStyleSheet(QStringLiteral("text-align: center;"));
         const int top = Image1->geometry().bottom() + 16 + row * (kMainButtonSize.height() + 12);
         button->setGeometry(QRect(QPoint((kWindowSize.width() - kMainButtonSize.width()) / 2, top), kMainButtonSize));
         return button;
@@ -214,9 +206,9 @@ void TfrmMain::saveDeviceList()
     try {
         WritePackedText(GetDevicesFilePath(), FDevicesList->GetJSonText());
     } catch (const EFileError& error) {
-        ShowPlainMessage(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف\n%1\n%2\nالتغييرات باقية في البرنامج وتحفظ "
-                                        "مع التغيير التالي.")
-                             .arg(LeftToRightLine(error.FileName()), LeftToRightLine(error.Reason())),
+        ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.FileName(),
+                                       error.Reason(),
+                                       QStringLiteral("التغييرات باقية في البرنامج وتحفظ مع التغيير التالي.")),
                          QApplication::activeWindow());
     }
 }

@@ -2,17 +2,20 @@
 // TFDialog: the styled, borderless message dialog. One message with the picture of its kind and
 // OK, or OK and Cancel for a question; the answer is true only for OK (or Enter).
 //
-// It is modal to the window that is modal when it opens, if any; the main window therefore stays
-// usable while it shows, and activating any other window closes it as cancelled. Esc cancels only
-// while Cancel shows. Long messages wrap inside the message area; the dialog keeps its size.
-// Pressing a mouse button on the message drags the dialog.
+// It is modal to the window that is modal when it opens, if any, which meanwhile blocks no other
+// window: the main window therefore stays usable while it shows, and activating any other window
+// closes it as cancelled. Esc cancels only
+// while Cancel shows. A long message wraps, and the dialog grows up to a limit to show all of it;
+// beyond that the message scrolls. Pressing a mouse button on the message drags the dialog.
 
 #include <QColor>
 #include <QString>
 
 #include "ui/STForm.h"
 
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 
 namespace tarvik {
 
@@ -48,13 +51,15 @@ public:
 
 private:
     void FormCreate();
-    void AlignMessage();
+    // The dialog's size for its message: every line shown, or the largest size and a scroll bar.
+    void FitMessage();
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TSTPanel* pnlMain;
     QLabel* img_icon;
+    QScrollArea* MessageScroll;
     QLabel* lbl_Msg;
+    QHBoxLayout* FMessageRow;
     QWidget* Panel1;
     TSTPanel* PnlToolBar;
     TSTButton* Btn_Cancel;

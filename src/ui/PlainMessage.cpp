@@ -2,14 +2,22 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <memory>
 
 namespace tarvik {
 
+QMessageBox* NewPlainMessage(const QString& text, QWidget* parent)
+{
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("PlainMessage"));
+    return box;
+}
+
 void ShowPlainMessage(const QString& text, QWidget* parent)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("PlainMessage"));
-    box.exec();
+    const std::unique_ptr<QMessageBox> box(NewPlainMessage(text, parent));
+    box->exec();
 }
 
 } // namespace tarvik

@@ -5,9 +5,13 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace tarvik {
+
+// The box, not yet shown; it is not freed on closing.
+QMessageBox* NewPlainMessage(const QString& text, QWidget* parent = nullptr);
 
 // Shows `text` modally and returns when OK (or Esc, or the close box) ends it.
 void ShowPlainMessage(const QString& text, QWidget* parent = nullptr);

@@ -1,7 +1,9 @@
 #include "ui/ProgramStyle.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 
 namespace tarvik {
 
@@ -89,8 +91,20 @@ QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #
         .arg(message, strip, body);
 }
 
+bool InstallQtArabicTranslation(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return true;
+    // Qt's own texts stay English, the program's own are Arabic anyway.
+    delete translator;
+    return false;
+}
+
 void ApplyProgramStyle(QApplication& app)
 {
+    InstallQtArabicTranslation(app);
     app.setApplicationName(QStringLiteral("Tarvik"));
     app.setLayoutDirection(Qt::RightToLeft);
     // A window's font (the message dialog's size, bold captions) reaches its controls although

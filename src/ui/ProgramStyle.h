@@ -1,6 +1,6 @@
 #pragma once
-// The one look of every Tarvik window: right-to-left layout, fonts with Arabic coverage and the
-// program's style sheet. ApplyProgramStyle is called once, right after the QApplication exists.
+// The one look of every Tarvik window: Arabic, right-to-left layout, fonts with Arabic coverage and
+// the program's style sheet. ApplyProgramStyle is called once, right after the QApplication exists.
 
 #include <QColor>
 #include <QFont>
@@ -26,8 +26,13 @@ QFont ProgramFontPoints(TFontFace face, int pointSize, bool bold = false);
 // The style sheet of the whole program (also applied by ApplyProgramStyle).
 QString ProgramStyleSheet();
 
-// Right-to-left layout, the Tahoma 11-pixel program font with its Arabic fallbacks, the style
-// sheet, and the application name "Tarvik" (the title of the plain message box).
+// Qt's own texts (standard buttons, the folder dialog, context menus) in Arabic, from the system's
+// Qt translations; false when they are not installed.
+bool InstallQtArabicTranslation(QApplication& app);
+
+// Qt's own texts in Arabic, right-to-left layout, the Tahoma 11-pixel program font with its Arabic
+// fallbacks, the style sheet, and the application name "Tarvik" (the title of the plain message
+// box).
 void ApplyProgramStyle(QApplication& app);
 
 } // namespace tarvik

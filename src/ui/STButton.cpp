@@ -1,5 +1,9 @@
 #include "ui/STButton.h"
 
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
+
 #include "ui/Pictures.h"
 
 namespace tarvik {
@@ -29,6 +33,32 @@ void TSTButton::setPicture(const QString& picture, QSize size)
 {
     setIcon(PictureIcon(picture, size));
     setIconSize(size);
+}
+
+void TSTButton::paintEvent(QPaintEvent* event)
+{
+    if (icon().isNull() || text().isEmpty()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // The style draws the face; the picture and the text go together in the middle of the room
+    // inside it, whatever the style would do with them.
+    constexpr int kGap = 4;
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QSize picture = iconSize();
+    const int textWidth = option.fontMetrics.horizontalAdvance(text());
+    const int left = room.x() + std::max(0, (room.width() - picture.width() - kGap - textWidth) / 2);
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const int pictureLeft = rightToLeft ? left + textWidth + kGap : left;
+    const int textLeft = rightToLeft ? left : left + picture.width() + kGap;
+    icon().paint(&painter, QRect(QPoint(pictureLeft, room.center().y() - picture.height() / 2 + 1), picture),
+                 Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    style()->drawItemText(&painter, QRect(textLeft, room.y(), textWidth, room.height()), Qt::AlignCenter,
+                          option.palette, isEnabled(), text(), QPalette::ButtonText);
 }
 
 } // namespace tarvik

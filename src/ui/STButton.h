@@ -1,6 +1,7 @@
 #pragma once
 // TSTButton: the styled button, picture and text, picture only (flat, for tool bars) or text
-// only. In a right-to-left window the picture stands to the right of the text.
+// only. A picture and a text stand together in the button's middle, in a right-to-left window the
+// picture to the right of the text, in every window alike.
 
 #include <QPushButton>
 #include <QSize>
@@ -21,6 +22,9 @@ public:
                                   QSize pictureSize, QWidget* parent = nullptr);
 
     void setPicture(const QString& picture, QSize size = {22, 22});
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace tarvik

@@ -2,16 +2,16 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
+#include "env/IniFile.h"
 #include "env/Settings.h"
+#include "ui/FileErrorText.h"
+#include "ui/FolderDialog.h"
 #include "ui/MessageDialog.h"
 #include "ui/ProgramStyle.h"
 #include "ui/STButton.h"
@@ -140,9 +140,10 @@ void TfrmSettings::saveSettingsFromControls()
     try {
         // Without a program path, so that "set_appPath" stays as it is.
         SaveSettings({});
-    } catch (const std::exception& error) {
+    } catch (const EIniFileException& error) {
         // The window stays open for another try or a cancel; the values above are in memory.
-        ShowErrorMessage(QString::fromStdString(error.what()));
+        ShowErrorMessage(FileErrorText(QStringLiteral("تعذر حفظ الإعدادات في الملف"), error.FileName(), error.Reason(),
+                                       QStringLiteral("لم تحفظ الإعدادات، يمكن المحاولة مرة أخرى.")));
         return;
     }
     accept();
@@ -150,10 +151,10 @@ void TfrmSettings::saveSettingsFromControls()
 
 void TfrmSettings::edtImportedDataDirButtonClick()
 {
-    // No title and no starting folder; a cancelled dialog changes nothing.
-    const QString folder = QFileDialog::getExistingDirectory(this);
+    // A cancelled dialog changes nothing.
+    const QString folder = ChooseFolder(this);
     if (!folder.isEmpty())
-        edtImportedDataDir->setText(QDir::toNativeSeparators(folder));
+        edtImportedDataDir->setText(folder);
 }
 
 void OpenSettingsWindow()

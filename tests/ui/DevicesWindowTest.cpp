@@ -30,8 +30,10 @@ protected:
         EXPECT_EQ(Shown("edtComBaudRate"), QStringLiteral("19200"));
         EXPECT_EQ(Shown("edtIpPort"), QStringLiteral("4370"));
         EXPECT_EQ(Shown("edtDiscardMinuts"), QStringLiteral("0"));
-        for (const char* name : {"cbDeviceType", "cbConnectType", "cbMovesType", "cbMovesClearMethod"})
+        for (const char* name : {"cbDeviceType", "cbMovesType", "cbMovesClearMethod"})
             EXPECT_EQ(Control<TSTComboBox>(name)->currentIndex(), 0) << name;
+        // Serial and USB terminals cannot be reached on this platform.
+        EXPECT_EQ(Control<TSTComboBox>("cbConnectType")->currentIndex(), edcEtherNet);
         EXPECT_TRUE(Control<QCheckBox>("chbDeviceActive")->isChecked());
         EXPECT_FALSE(Control<QCheckBox>("chbSaveEnrollData")->isChecked());
     }
@@ -192,37 +194,99 @@ TEST_F(DevicesWindowTest, EachModeSetsItsControlStates)
     expectMode(emView);
 }
 
-TEST_F(DevicesWindowTest, TheConnectionTypeShowsItsPanel)
+// Which connection panels show: serial, network.
+using TPanels = std::pair<bool, bool>;
+
+TPanels PanelsOf(int connection)
 {
-    Store(devices, {.id = 1, .name = "Net", .connection = edcEtherNet});
-    Store(devices, {.id = 2, .name = "Serial", .connection = edcSerial});
-    Store(devices, {.id = 3, .name = "Usb", .connection = edcUSB});
+    return {connection == edcSerial, connection == edcEtherNet};
+}
+
+class ConnectionPanelTest : public DevicesWindowTest, public ::testing::WithParamInterface<int> {
+protected:
+    TPanels Panels() const
+    {
+        return {Control<QWidget>("pnlComPortSettings")->isVisible(),
+                Control<QWidget>("pnlLanPortSettings")->isVisible()};
+    }
+
+    // The controls that Tab reaches from the device list, with the panels they stand in.
+    QStringList TabChain()
+    {
+        QStringList reached;
+        List()->setFocus();
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            for (QWidget* w = QApplication::focusWidget(); w != nullptr && w != window.get(); w = w->parentWidget())
+                reached << w->objectName();
+        }
+        reached.removeDuplicates();
+        return reached;
+    }
+};
+
+// The window opens on a first device of each connection type, then shows another of each.
+TEST_P(ConnectionPanelTest, PanelsFollowTheDeviceShownFromTheStartAndTabSkipsHiddenOnes)
+{
+    const int first = GetParam();
+    Store(devices, {.id = 1, .name = "First", .connection = first, .comPort = "COM1", .ipAddress = "10.0.0.1"});
+    Store(devices, {.id = 2, .name = "Net", .connection = edcEtherNet, .ipAddress = "10.0.0.2"});
+    Store(devices, {.id = 3, .name = "Serial", .connection = edcSerial, .comPort = "COM2"});
+    Store(devices, {.id = 4, .name = "Usb", .connection = edcUSB, .comPort = "1"});
+    Open();
+    EXPECT_EQ(Panels(), PanelsOf(first));
+    const QStringList chain = TabChain();
+    EXPECT_EQ(chain.contains(QStringLiteral("pnlComPortSettings")), first == edcSerial)
+        << chain.join(' ').toStdString();
+    EXPECT_EQ(chain.contains(QStringLiteral("pnlLanPortSettings")), first == edcEtherNet)
+        << chain.join(' ').toStdString();
+    EXPECT_TRUE(chain.contains(QStringLiteral("edtCommPassword"))) << chain.join(' ').toStdString();
+
+    for (const int row : {1, 2, 3, 0}) {
+        ClickEntry(row);
+        EXPECT_EQ(Panels(), PanelsOf(devices[row].DeviceConnSettings.ConnectionType)) << row;
+    }
+
+    Click("btnEdit");
+    for (const int connection : {int(edcEtherNet), int(edcSerial), int(edcUSB), first}) {
+        Choose("cbConnectType", connection);
+        EXPECT_EQ(Panels(), PanelsOf(connection)) << connection;
+    }
+    Click("btnCancel");
+
+    // A new device starts on the local network, its panel showing.
+    Click("btnAdd");
+    EXPECT_EQ(Control<TSTComboBox>("cbConnectType")->currentIndex(), edcEtherNet);
+    EXPECT_EQ(Panels(), PanelsOf(edcEtherNet));
+    Click("btnCancel");
+    EXPECT_EQ(Panels(), PanelsOf(first));
+    EXPECT_EQ(changes, 0);
+}
+
+std::string ConnectionName(const ::testing::TestParamInfo<int>& info)
+{
+    static const char* const names[] = {"Serial", "Network", "Usb"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstDevice, ConnectionPanelTest, ::testing::Values(edcSerial, edcEtherNet, edcUSB),
+                         ConnectionName);
+
+// Without devices the fields are a new device's, on the local network, and Add keeps them so.
+TEST_F(DevicesWindowTest, AddOnAnEmptyListShowsTheNetworkPanel)
+{
     Open();
     auto* serial = Control<QWidget>("pnlComPortSettings");
     auto* network = Control<QWidget>("pnlLanPortSettings");
-    const auto expectPanels = [&](bool serialShown, bool networkShown) {
-        EXPECT_EQ(serial->isVisible(), serialShown);
-        EXPECT_EQ(network->isVisible(), networkShown);
-    };
-    expectPanels(false, true);
-    ClickEntry(1);
-    expectPanels(true, false);
-    ClickEntry(2);
-    expectPanels(false, false);
-
-    Click("btnEdit");
-    Choose("cbConnectType", edcEtherNet);
-    expectPanels(false, true);
-    Choose("cbConnectType", edcSerial);
-    expectPanels(true, false);
-    Choose("cbConnectType", edcUSB);
-    expectPanels(false, false);
-    Click("btnCancel");
-
-    // After add the panels follow the connection type that the new device starts with.
+    EXPECT_FALSE(serial->isVisible());
+    EXPECT_TRUE(network->isVisible());
     Click("btnAdd");
-    expectPanels(true, false);
-    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(serial->isVisible());
+    EXPECT_TRUE(network->isVisible());
+    Choose("cbConnectType", edcSerial);
+    Click("btnCancel");
+    EXPECT_FALSE(serial->isVisible()) << "cancel shows the cleared fields again";
+    EXPECT_TRUE(network->isVisible());
 }
 
 TEST_F(DevicesWindowTest, AddStoresTheFieldsAndSelectsTheNewDeviceLast)
@@ -351,6 +415,7 @@ TEST_F(DevicesWindowTest, AnUnansweredTestAsksBeforeSaving)
     const std::string before = devices.GetJSonText();
     Click("btnAdd");
     Type("edtDeviceName", QStringLiteral(" Far "));
+    Choose("cbConnectType", edcSerial);
     Type("edtComPort", QStringLiteral("COM7"));
 
     EXPECT_EQ(Press("btnSave", false), QStringList{QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")});
@@ -383,6 +448,7 @@ TEST_F(DevicesWindowTest, TheTestTriesTheSettingsOnScreenInEveryMode)
 
     Click("btnAdd");
     Choose("cbDeviceType", edtHandPunch);
+    Choose("cbConnectType", edcSerial);
     Type("edtComPort", QStringLiteral("COM2 "));
     answer = true;
     EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("تم الإتصال بنجاح")});
@@ -511,8 +577,8 @@ TEST_F(DevicesWindowTest, DeletingTheOnlyDeviceLeavesNone)
     EXPECT_EQ(window->DeviceIndex(), -1);
     EXPECT_EQ(List()->count(), 0);
     ExpectNewDeviceValues();
-    EXPECT_TRUE(Control<QWidget>("pnlComPortSettings")->isVisible()) << "the panels follow the emptied fields";
-    EXPECT_FALSE(Control<QWidget>("pnlLanPortSettings")->isVisible());
+    EXPECT_FALSE(Control<QWidget>("pnlComPortSettings")->isVisible());
+    EXPECT_TRUE(Control<QWidget>("pnlLanPortSettings")->isVisible()) << "the panels follow the emptied fields";
     EXPECT_EQ(Press("btnDelete"), QStringList());
     EXPECT_EQ(changes, 1);
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -158,9 +159,9 @@ protected:
     QStringList LogLines() const
     {
         QStringList lines;
-        auto* log = Control<QListWidget>("lbLog");
-        for (int row = 0; row < log->count(); ++row)
-            lines << log->item(row)->text();
+        const QAbstractItemModel* log = Control<QListView>("lbLog")->model();
+        for (int row = 0; row < log->rowCount(); ++row)
+            lines << log->index(row, 0).data().toString();
         return lines;
     }
 

@@ -88,9 +88,33 @@ TEST_F(ImportWindowTest, ControlsCarryTheirCaptionsAndHints)
     auto* progress = Control<QProgressBar>("pbImport");
     EXPECT_EQ(progress->maximum(), 1000);
     EXPECT_EQ(progress->value(), 0);
-    EXPECT_EQ(Control<QListWidget>("lbLog")->count(), 0);
+    EXPECT_EQ(Control<QListView>("lbLog")->model()->rowCount(), 0);
     EXPECT_EQ(Control<QWidget>("pnlDevicesList")->width(), 287);
     Control<QWidget>("pnlMain");
+}
+
+// The rows of the device list and of the log keep one height before and after a run, whatever the
+// first row holds, tall enough for Arabic with its marks.
+TEST_F(ImportWindowTest, ListRowsKeepOneHeightTallEnoughForArabicWithItsMarks)
+{
+    const QString marked = QStringLiteral("البَوَّابَةُ الشَّرْقِيَّةُ");
+    AddTerminal("Gate", Answering(3));
+    AddTerminal(marked.toStdString(), Answering(2));
+    Open();
+    const auto rowHeight = [&marked](const QAbstractItemView* list) {
+        const QAbstractItemModel* model = list->model();
+        const int height = list->visualRect(model->index(0, 0)).height();
+        EXPECT_GE(height, QFontMetrics(list->font()).boundingRect(marked).height()) << list->objectName().toStdString();
+        for (int row = 1; row < model->rowCount(); ++row)
+            EXPECT_EQ(list->visualRect(model->index(row, 0)).height(), height) << row;
+        return height;
+    };
+    const int entryHeight = rowHeight(Entries());
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_EQ(rowHeight(Entries()), entryHeight);
+    auto* log = Control<QListView>("lbLog");
+    ASSERT_TRUE(LogLines().last().contains(marked));
+    rowHeight(log);
 }
 
 TEST_F(ImportWindowTest, ListsTheActiveDevicesInListOrderAllChecked)
@@ -277,8 +301,8 @@ TEST_F(ImportWindowTest, ARunImportsEachCheckedDeviceInOrderWithItsLinesAndProgr
     const QStringList firstRun = lines("A", 10) + lines("B", 7);
     EXPECT_EQ(LogLines(), firstRun);
     // The newest line is selected; the progress bar shows the last device's end.
-    auto* log = Control<QListWidget>("lbLog");
-    EXPECT_EQ(log->currentRow(), log->count() - 1);
+    auto* log = Control<QListView>("lbLog");
+    EXPECT_EQ(log->currentIndex().row(), log->model()->rowCount() - 1);
     auto* progress = Control<QProgressBar>("pbImport");
     EXPECT_EQ(progress->maximum(), 7);
     EXPECT_EQ(progress->value(), 7);
@@ -292,7 +316,7 @@ TEST_F(ImportWindowTest, ARunImportsEachCheckedDeviceInOrderWithItsLinesAndProgr
     EXPECT_EQ(all.mid(0, firstRun.size()), firstRun);
     EXPECT_EQ(all.count("There are no records process will be ignored"), 2);
     EXPECT_EQ(all.last(), "Disconnect_from : B");
-    EXPECT_EQ(log->currentRow(), log->count() - 1);
+    EXPECT_EQ(log->currentIndex().row(), log->model()->rowCount() - 1);
     EXPECT_GT(progress->maximum(), 0);
     EXPECT_EQ(progress->value(), 0);
 }
@@ -393,9 +417,9 @@ TEST_F(ImportWindowTest, TheLogAndTheProgressBarFollowTheDevicesReports)
         EXPECT_TRUE(i == 0 || shown[i].second > shown[i - 1].second) << i;
     }
 
-    auto* log = Control<QListWidget>("lbLog");
-    EXPECT_GT(log->count(), 80);
-    EXPECT_EQ(log->currentRow(), log->count() - 1);
+    auto* log = Control<QListView>("lbLog");
+    EXPECT_GT(log->model()->rowCount(), 80);
+    EXPECT_EQ(log->currentIndex().row(), log->model()->rowCount() - 1);
     EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 }

@@ -283,7 +283,8 @@ TEST_F(MainWindowTest, AFailedWriteOfTheListIsShownAndTheListKept)
     ModalWatch messages;
     AddTerminal(window->DevicesList(), 1, "Main Gate");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].contains(QString::fromStdString(GetDevicesFilePath())))
+    // The file may wrap after each folder (a zero-width space follows each "/").
+    EXPECT_TRUE(QString(messages.shown[0]).remove(QChar(0x200B)).contains(QString::fromStdString(GetDevicesFilePath())))
         << messages.shown[0].toStdString();
     EXPECT_TRUE(messages.shown[0].contains(QStringLiteral("directory"))) << "the system's reason";
     EXPECT_EQ(window->DevicesList().Count(), 1);

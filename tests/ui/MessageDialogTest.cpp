@@ -3,12 +3,16 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "MainWindowSupport.h"
 #include "ModalDriver.h"
+#include "ui/DevicesWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/STButton.h"
 #include "ui/STPanel.h"
@@ -27,25 +31,48 @@ struct KindCase {
     bool hasPicture;
 };
 
-// The program's main window stand-in: shown, active, with a button that counts its clicks.
-class DialogOverMainWindow : public ::testing::Test {
+// The program's own arrangement of windows: the main window, the devices window opened from it
+// (modal), and the dialog asked from the devices window.
+class DialogOverMainWindow : public test::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        mainWindow.setObjectName(QStringLiteral("frmMain"));
-        auto* layout = new QVBoxLayout(&mainWindow);
-        layout->addWidget(mainButton);
-        QObject::connect(mainButton, &QPushButton::clicked, [this] { ++mainClicks; });
-        mainWindow.resize(300, 200);
-        mainWindow.show();
-        mainWindow.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+        mainWindow = std::make_unique<TfrmMain>(control);
+        mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        mainWindow->show();
+        mainWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QStringLiteral("frmAbout"))
+                window->close();
+        mainWindow.reset();
+    }
+
+    // Opens the devices window from the main window; from it, shows a dialog of `kind` and hands it
+    // to `action` once it shows; closes the devices window and returns the dialog's answer.
+    bool Ask(TDialogKind kind, const QString& text, std::function<void(TFDialog*)> action)
+    {
+        bool answer = false;
+        bool asked = false;
+        WhenModalShows<TFrmDevices>([&](TFrmDevices* devices) {
+            WhenModalShows<TFDialog>(action, devices);
+            answer = ShowDialogMessage(kind, text);
+            asked = true;
+            devices->reject();
+        });
+        QTest::mouseClick(mainWindow->findChild<QPushButton*>(QStringLiteral("btnDevices")), Qt::LeftButton);
+        EXPECT_TRUE(asked);
+        return answer;
     }
 
     // Shows the dialog and ends it as `end` says, once it is shown and active. Returns the answer.
     bool Answer(TDialogKind kind, TEnd end)
     {
-        WhenModalShows<TFDialog>([this, end](TFDialog* dialog) {
+        return Ask(kind, QStringLiteral("رسالة"), [this, end](TFDialog* dialog) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
             QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
             switch (end) {
@@ -62,16 +89,22 @@ protected:
                 QTest::keyClick(focus, Qt::Key_Escape);
                 break;
             case TEnd::OtherWindowActivated:
-                mainWindow.activateWindow();
+                mainWindow->activateWindow();
                 break;
             }
         });
-        return ShowDialogMessage(kind, QStringLiteral("رسالة"));
     }
 
-    QWidget mainWindow;
-    QPushButton* mainButton = new QPushButton(QStringLiteral("زر"));
-    int mainClicks = 0;
+    // The about boxes open now.
+    static int AboutBoxes()
+    {
+        int shown = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            shown += window->objectName() == QStringLiteral("frmAbout") && window->isVisible() ? 1 : 0;
+        return shown;
+    }
+
+    std::unique_ptr<TfrmMain> mainWindow;
 };
 
 class DialogTest : public DialogOverMainWindow, public ::testing::WithParamInterface<KindCase> {};
@@ -79,7 +112,7 @@ class DialogTest : public DialogOverMainWindow, public ::testing::WithParamInter
 TEST_P(DialogTest, ShowsThePictureAndButtonsOfItsKind)
 {
     const KindCase kase = GetParam();
-    WhenModalShows<TFDialog>([&](TFDialog* dialog) {
+    EXPECT_TRUE(Ask(kase.kind, QStringLiteral("لا يمكن الإتصال"), [&](TFDialog* dialog) {
         auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
         auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("Btn_Cancel"));
         auto* icon = dialog->findChild<QLabel*>(QStringLiteral("img_icon"));
@@ -99,8 +132,7 @@ TEST_P(DialogTest, ShowsThePictureAndButtonsOfItsKind)
             EXPECT_LT(cancel->x(), ok->x());
         }
         ok->click();
-    });
-    EXPECT_TRUE(ShowDialogMessage(kase.kind, QStringLiteral("لا يمكن الإتصال")));
+    }));
 }
 
 TEST_P(DialogTest, OkAndEnterAnswerTrue)
@@ -122,29 +154,29 @@ TEST_F(DialogOverMainWindow, EscDoesNothingWhileCancelIsHidden)
 {
     for (const TDialogKind kind : {dkError, dkInformation}) {
         bool stillOpen = false;
-        WhenModalShows<TFDialog>([&](TFDialog* dialog) {
+        EXPECT_TRUE(Ask(kind, QStringLiteral("خطأ"), [&](TFDialog* dialog) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCoreApplication::processEvents();
             stillOpen = dialog->isVisible();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-        });
-        EXPECT_TRUE(ShowDialogMessage(kind, QStringLiteral("خطأ"))) << kind;
+        })) << kind;
         EXPECT_TRUE(stillOpen) << kind;
     }
 }
 
+// While a dialog asks over the devices window, the main window answers a click (its about button);
+// using it takes the focus from the dialog, which closes as cancelled.
 TEST_P(DialogTest, MainWindowStaysUsableWhileTheDialogShows)
 {
     QPointer<TFDialog> shown;
-    WhenModalShows<TFDialog>([&](TFDialog* dialog) {
+    EXPECT_FALSE(Ask(GetParam().kind, QStringLiteral("سؤال"), [&](TFDialog* dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         shown = dialog;
-        QTest::mouseClick(mainButton, Qt::LeftButton);
-        EXPECT_EQ(mainClicks, 1);
-        // Using the main window takes the focus from the dialog, which closes as cancelled.
-        mainWindow.activateWindow();
-    });
-    EXPECT_FALSE(ShowDialogMessage(GetParam().kind, QStringLiteral("سؤال")));
+        QTest::mouseClick(mainWindow->findChild<QPushButton*>(QStringLiteral("btnAbout")), Qt::LeftButton);
+        EXPECT_EQ(AboutBoxes(), 1);
+        mainWindow->activateWindow();
+    }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull()) << "the dialog frees itself";
 }
@@ -175,21 +207,40 @@ TEST(MessageDialog, ShortcutsPickTheirKinds)
     }
 }
 
-TEST(MessageDialog, LongMessageWrapsAndTheDialogKeepsItsSize)
+// Messages of growing length: the dialog keeps its size while the message fits, grows up to its
+// limit to show every line, and beyond that scrolls; no line is ever cut.
+TEST(MessageDialog, EveryLineShowsTheDialogGrowingUpToItsLimitThenScrolling)
 {
-    QString text;
-    for (int i = 0; i < 60; ++i)
-        text += QStringLiteral("الجهاز غير متصل بالشبكة ");
-    TFDialog dialog;
-    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog.SetMessage(dkError, text);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    auto* message = dialog.findChild<QLabel*>(QStringLiteral("lbl_Msg"));
-    EXPECT_EQ(dialog.size(), QSize(380, 140));
-    EXPECT_TRUE(message->wordWrap());
-    EXPECT_TRUE(dialog.rect().contains(QRect(message->mapTo(&dialog, QPoint(0, 0)), message->size())));
-    EXPECT_LE(message->height(), 140 - 32);
+    const struct {
+        const char* sentence;
+        int times;
+        bool grows;
+        bool scrolls;
+    } cases[] = {{"فشل الإتصال", 1, false, false},
+                 {"الجهاز (Main Gate 192.168.1.201) غير متصل بالشبكة ", 6, true, false},
+                 {"الجهاز (Main Gate 192.168.1.201) غير متصل بالشبكة ", 200, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.times);
+        const QString text = QString::fromUtf8(c.sentence).repeated(c.times);
+        TFDialog dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.SetMessage(dkError, text);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* message = dialog.findChild<QLabel*>(QStringLiteral("lbl_Msg"));
+        auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("MessageScroll"));
+        EXPECT_TRUE(message->wordWrap());
+        EXPECT_EQ(dialog.size() != QSize(380, 140), c.grows) << dialog.width() << "x" << dialog.height();
+        EXPECT_LE(dialog.width(), 560);
+        EXPECT_LE(dialog.height(), 420);
+        // The message is as tall as its wrapped lines, all in view unless it scrolls.
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls);
+        if (!c.scrolls)
+            EXPECT_TRUE(scroll->viewport()->rect().contains(message->geometry()));
+        EXPECT_TRUE(dialog.rect().contains(QRect(scroll->mapTo(&dialog, QPoint(0, 0)), scroll->size())));
+        EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("Btn_OK"))->isVisible());
+    }
 }
 
 TEST(MessageDialog, StyleAppliesToDialogsCreatedAfterwards)
@@ -216,7 +267,7 @@ TEST(MessageDialog, StyleAppliesToDialogsCreatedAfterwards)
     EXPECT_EQ(QColor(image.pixel(190, 139)), QColor(0, 90, 0));
     // Left to right: the picture on the left, Cancel at the strip's right end.
     auto* icon = after.findChild<QLabel*>(QStringLiteral("img_icon"));
-    auto* message = after.findChild<QLabel*>(QStringLiteral("lbl_Msg"));
+    auto* message = after.findChild<QWidget*>(QStringLiteral("MessageScroll"));
     after.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&after));
     EXPECT_LT(icon->x(), message->x());

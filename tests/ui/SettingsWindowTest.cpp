@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -295,6 +298,14 @@ TEST_F(SettingsWindowTest, FolderDialogSetsTheFolderAndItsCancelChangesNothing)
         WhenModalShows<QFileDialog>(
             [&](QFileDialog* dialog) {
                 EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+                EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+                EXPECT_EQ(dialog->directory(), QDir::current()) << "no starting folder is given";
+                // No title is given: Qt's own, in Arabic, as are its other texts.
+                EXPECT_TRUE(dialog->windowTitle().contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))))
+                    << dialog->windowTitle().toStdString();
+                EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
+                EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("fileNameEdit"))->layoutDirection(),
+                          Qt::LeftToRight);
                 dialog->setDirectory(chosen);
                 static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept, as its button does
             },
@@ -325,7 +336,16 @@ TEST_F(SettingsWindowTest, FailingSaveShowsItsErrorAndLeavesTheWindowOpen)
         stillOpen = window->isVisible();
         window->reject();
     }));
-    EXPECT_EQ(shownError, QStringLiteral("Unable to write to %1").arg(QString::fromStdString(settingsFile)));
+    // An Arabic sentence, then the file and the system's reason on lines of their own, each kept
+    // left to right inside the right-to-left message.
+    const QStringList lines = shownError.split(QChar('\n'));
+    ASSERT_EQ(lines.size(), 4) << shownError.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("تعذر حفظ الإعدادات في الملف"));
+    // The file may wrap after each folder (a zero-width space follows each "/").
+    EXPECT_EQ(QString(lines[1]).remove(QChar(0x200B)),
+              QStringLiteral("\u200F\u2066%1\u2069").arg(QString::fromStdString(settingsFile)));
+    EXPECT_EQ(lines[2], QStringLiteral("\u200F\u2066%1\u2069").arg(QString::fromUtf8(std::strerror(EISDIR))));
+    EXPECT_FALSE(lines[3].isEmpty());
     EXPECT_TRUE(stillOpen);
     // The edited values reached the settings in memory before the write failed.
     EXPECT_EQ(ImportedDataDir, "/srv/new/");

@@ -1,5 +1,5 @@
-// The styled controls that the windows rely on: the integer field's rules, the captions, the
-// panel roles and window dragging.
+// The styled controls that the windows rely on: the integer field's rules, the captions, buttons'
+// pictures and texts, the panel roles and window dragging.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "ui/STButton.h"
@@ -131,6 +132,40 @@ TEST(StyledControls, NamesCaptionsAndReadOnly)
     EXPECT_FALSE(side->icon().isNull());
     side->click();
     EXPECT_EQ(clicks, 1);
+}
+
+// A button with a picture and a text draws them together in its middle, whatever its width and the
+// reading direction: the room left and right of them is the same.
+TEST(StyledControls, PictureAndTextStandTogetherInTheButtonsMiddle)
+{
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        for (const QSize size : {QSize(180, 36), QSize(389, 47)}) {
+            SCOPED_TRACE(testing::Message() << direction << " " << size.width());
+            TSTButton button(QStringLiteral("btnImport"), QStringLiteral("بدأ إستيراد البيانات"),
+                             QStringLiteral("import"));
+            button.setLayoutDirection(direction);
+            button.resize(size);
+            const QImage image = button.grab().toImage();
+            const QColor background = image.pixelColor(4, size.height() / 2);
+            // The columns with anything drawn on the button's face (its border left out).
+            int first = -1;
+            int last = -1;
+            for (int x = 3; x < image.width() - 3; ++x) {
+                for (int y = 3; y < image.height() - 3; ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                            std::abs(c.blue() - background.blue()) >
+                        120) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GE(first, 0);
+            EXPECT_NEAR(first, image.width() - 1 - last, 6) << first << " .. " << last;
+        }
+    }
 }
 
 TEST(StyledControls, PanelRolesTakeTheProgramColours)

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "MainWindowSupport.h"
@@ -16,6 +17,7 @@
 #include "env/Settings.h"
 #include "ui/ImportWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/PlainMessage.h"
 #include "ui/WindowApplication.h"
 
 namespace tarvik {
@@ -70,6 +72,19 @@ private:
 };
 
 class WindowApplicationTest : public MainWindowFixture {};
+
+// The program's start loads Qt's own Arabic texts: the plain message box's button reads in Arabic.
+TEST(WindowProgramLanguage, QtsOwnTextsAreArabic)
+{
+    QString ok;
+    test::WhenModalShows<QMessageBox>([&ok](QMessageBox* box) {
+        ok = box->button(QMessageBox::Ok)->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowPlainMessage(QStringLiteral("رسالة"));
+    EXPECT_TRUE(ok.contains(QRegularExpression(QStringLiteral("\\p{Arabic}")))) << ok.toStdString();
+    EXPECT_FALSE(ok.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << ok.toStdString();
+}
 
 TEST_F(WindowApplicationTest, WarnsWithoutAdministratorRightsAndRefusesWhileTheServiceImports)
 {

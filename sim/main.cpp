@@ -1,9 +1,12 @@
 // tarvik-terminal-sim: one simulated fingerprint terminal on TCP and UDP of one port.
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
+#include "PushTerminal.h"
 #include "SimOptions.h"
 #include "TerminalSim.h"
 
@@ -20,6 +23,26 @@ sigset_t BlockStopSignals()
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signals;
+}
+
+// Plays a pushing terminal, reporting on standard output, until it is done or stopped.
+int RunPushMode(tarvik::sim::PushTerminalOptions& push)
+{
+    const sigset_t stopSignals = BlockStopSignals();
+    static std::atomic<bool> stop{false};
+    std::thread([stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        stop = true;
+    }).detach();
+    push.report = [](const std::string& line) { std::cout << line << std::endl; };
+    try {
+        tarvik::sim::RunPushTerminal(push, stop);
+    } catch (const std::exception& e) {
+        std::cerr << "tarvik-terminal-sim: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -72,11 +95,44 @@ int main(int argc, char** argv)
     int64_t clockOffset = 0;
     app.add_option("--clock-offset", clockOffset, "seconds the clock starts ahead of local time; negative: behind")
         ->capture_default_str();
+    PushTerminalOptions push;
+    std::string pushFault = "none";
+    int errorDelayMs = -1, pollDelayMs = -1;
+    auto* pushUrl = app.add_option("--push", push.url,
+                                   "play a terminal that sends its records to the receiver at this URL "
+                                   "(http://host:port) instead of serving them");
+    app.add_option("--push-batch", push.batch, "most records in one upload")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str()
+        ->needs(pushUrl);
+    app.add_option("--push-fault", pushFault, "push fault to play: none, stamp-reset, duplicate-uploads")
+        ->check([](const std::string& text) {
+            PushFault probe;
+            return ParsePushFault(text, probe) ? "" : "unknown push fault " + text;
+        })
+        ->capture_default_str()
+        ->needs(pushUrl);
+    app.add_option("--error-delay-ms", errorDelayMs, "wait after a failed push request instead of ErrorDelay")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(pushUrl);
+    app.add_option("--poll-delay-ms", pollDelayMs, "wait between command polls instead of Delay")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(pushUrl);
+    app.add_flag("--until-delivered", push.untilDelivered, "end once every record is answered OK")->needs(pushUrl);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help asked for is a success; any usage error exits with 2, as command-line tools do.
         return app.exit(e) == 0 ? 0 : kUsageError;
+    }
+
+    if (!push.url.empty()) {
+        push.serialNumber = options.serialNumber;
+        push.records = options.generatedRecords;
+        push.errorDelay = std::chrono::milliseconds(errorDelayMs);
+        push.pollDelay = std::chrono::milliseconds(pollDelayMs);
+        ParsePushFault(pushFault, push.fault);
+        return RunPushMode(push);
     }
 
     options.sendMode = *ParseSendMode(sendMode);

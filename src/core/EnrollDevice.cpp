@@ -92,6 +92,8 @@ std::string TEnrollDevice::getJSonText() const
     w.Key("OperLastMoveDate").Number(op.OperLastMoveDate);
     w.Key("OperLastMoveTime").Number(op.OperLastMoveTime);
     w.Key("OperNote").String(op.OperNote);
+    if (!DeviceSerialNo.empty())
+        w.Key("DeviceSerialNo").String(DeviceSerialNo);
     w.EndObject();
     return w.TakeText();
 }
@@ -123,6 +125,7 @@ bool TEnrollDevice::LoadFromJson(const std::string& JsonText)
     op.OperLastMoveDate = json::ReadDouble(d, "OperLastMoveDate");
     op.OperLastMoveTime = json::ReadDouble(d, "OperLastMoveTime");
     op.OperNote = json::ReadText(d, "OperNote");
+    DeviceSerialNo = json::ReadText(d, "DeviceSerialNo");
     return true;
 }
 

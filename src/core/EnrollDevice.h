@@ -12,7 +12,8 @@ namespace tarvik {
 
 // Enumerations are kept in one byte each and never checked against their range: a stored 7 stays 7.
 enum TEnrollDevType : uint8_t { edtFingerPrint, edtHandPunch, edtFingerPrintColored, edtZKVer3 };
-enum TEnrollDevConnectType : uint8_t { edcSerial, edcEtherNet, edcUSB };
+// edcPush: the terminal sends its records to the receiver itself and is known by its serial number.
+enum TEnrollDevConnectType : uint8_t { edcSerial, edcEtherNet, edcUSB, edcPush };
 enum TEnrollDeviceMovesType : uint8_t { emtAuto, emtFromDevice, emtCheckIn, emtCheckOut };
 enum TEnrollDevConnectResult : uint8_t {
     ecrUnknown,
@@ -97,6 +98,9 @@ public:
     TEnrollOperation EnrollOperation;
     TLogStrings* LogStrings = nullptr; // the running import's log list, not owned
     int32_t DeviceEmptySetting = 0;    // 1: empty the terminal's log after a successful import
+    // The serial number by which a terminal that sends its own records is recognised (edcPush);
+    // kept in the document after the other members, and only when set, so older readers ignore it.
+    std::string DeviceSerialNo;
 
 private:
     TOnImportFinish FOnImportFinish;

@@ -6,6 +6,7 @@
 #include "core/DayTime.h"
 #include "device/DeviceConnection.h"
 #include "device/LogReaders.h"
+#include "device/PushSpoolImport.h"
 
 namespace tarvik {
 
@@ -13,21 +14,26 @@ namespace {
 
 using Reader = TLogRead (*)(TEnrollDevice&);
 using ConnectRoutine = TEnrollDevConnectResult (*)(TEnrollDevice&);
+using EmptyRoutine = void (*)(TEnrollDevice&);
 
 struct ImportRoute {
     ConnectRoutine connect = nullptr;
     Reader read = nullptr;
+    EmptyRoutine empty = nullptr; // after the records are saved
 };
 
-ImportRoute RouteOf(TEnrollDevType type)
+ImportRoute RouteOf(const TEnrollDevice& device)
 {
-    switch (type) {
+    // A terminal that sends its own records has them waiting in its spool, whatever its kind.
+    if (device.DeviceConnSettings.ConnectionType == edcPush)
+        return {ConnectPushSpool, ReadPushSpool, EmptyPushSpool};
+    switch (device.DeviceType) {
     case edtFingerPrint:
-        return {ConnectStandard, ReadFingerPrintLog};
+        return {ConnectStandard, ReadFingerPrintLog, EmptyTerminalLog};
     case edtFingerPrintColored:
-        return {ConnectStandard, ReadColoredLog};
+        return {ConnectStandard, ReadColoredLog, EmptyTerminalLog};
     case edtZKVer3:
-        return {ConnectZKVer3, ReadZKVer3Log};
+        return {ConnectZKVer3, ReadZKVer3Log, EmptyTerminalLog};
     default:
         return {};
     }
@@ -46,7 +52,7 @@ bool SaveRecords(TEnrollDevice& device, const TSaveImportedOperation& Save)
 
 bool ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOperation& Save)
 {
-    const ImportRoute route = RouteOf(device.DeviceType);
+    const ImportRoute route = RouteOf(device);
     if (route.connect == nullptr)
         return false;
     TEnrollOperation& op = device.EnrollOperation;
@@ -67,7 +73,7 @@ bool ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOp
     if (!SaveRecords(device, Save))
         return false;
     if (read == TLogRead::Whole)
-        EmptyTerminalLog(device);
+        route.empty(device);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "device/DecimalText.h"
+#include "device/PushConnection.h"
 #include "device/SharedSdk.h"
 
 namespace tarvik {
@@ -106,7 +107,7 @@ TEnrollDevConnectResult ConnectZKVer3(TEnrollDevice& device)
 
 void DisconnectDevice(TEnrollDevice& device)
 {
-    if (HasConnectRoutine(device.DeviceType)) {
+    if (HasConnectRoutine(device.DeviceType) && device.DeviceConnSettings.ConnectionType != edcPush) {
         if (TerminalSdk* sdk = SharedSdk())
             sdk->Disconnect();
     }
@@ -117,16 +118,21 @@ void DisconnectDevice(TEnrollDevice& device)
 TEnrollDevConnectResult CheckConnection(TEnrollDevice& device)
 {
     TEnrollDevConnectResult result = ecrUnknown;
-    switch (device.DeviceType) {
-    case edtFingerPrint:
-    case edtFingerPrintColored:
-        result = ConnectStandard(device);
-        break;
-    case edtZKVer3:
-        result = ConnectZKVer3(device);
-        break;
-    default:
-        break;
+    if (device.DeviceConnSettings.ConnectionType == edcPush) {
+        // The receiver's record of a terminal that sends its own records answers for it.
+        result = ConnectPush(device);
+    } else {
+        switch (device.DeviceType) {
+        case edtFingerPrint:
+        case edtFingerPrintColored:
+            result = ConnectStandard(device);
+            break;
+        case edtZKVer3:
+            result = ConnectZKVer3(device);
+            break;
+        default:
+            break;
+        }
     }
     device.FConnected = result == ecrOk;
     DisconnectDevice(device);

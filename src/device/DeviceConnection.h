@@ -12,8 +12,8 @@ namespace tarvik {
 bool HasConnectRoutine(TEnrollDevType type);
 
 // Connects and disconnects once: ecrOk when the terminal answers, ecrTimeout when it does not,
-// ecrUnknown (without any SDK call) for a kind that never connects. Sets FConnected and
-// LastConnectStatus.
+// ecrUnknown (without any SDK call) for a kind that never connects. A device whose terminal sends
+// its own records is not called: ConnectPush answers for it. Sets FConnected and LastConnectStatus.
 TEnrollDevConnectResult CheckConnection(TEnrollDevice& device);
 
 // The connect routines of the device kinds; they differ only in the wording of their lines.

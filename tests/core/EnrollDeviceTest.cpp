@@ -97,6 +97,32 @@ TEST(EnrollDevice, UnreadableTextLeavesTheDeviceUnchanged)
     EXPECT_EQ(d.getJSonText(), before);
 }
 
+TEST(EnrollDevice, PushDeviceKeepsItsSerialNumberAfterTheOtherMembers)
+{
+    TEnrollDevice first(0);
+    Describe(first);
+    const std::string withoutSerial = first.getJSonText();
+    first.EditDeviceData("Push", "", "", "", edtFingerPrint, emtAuto, 0, true, false, 1, edcPush, "", 0, "", 0, "");
+    first.DeviceSerialNo = "CQZ7\\\"2\"";
+    const std::string text = first.getJSonText();
+    EXPECT_NE(text.find("\"ConnectionType\":3,"), std::string::npos);
+    EXPECT_EQ(text.substr(text.find("\"OperNote\":\"ok\"")), R"("OperNote":"ok","DeviceSerialNo":"CQZ7\\\"2\""})");
+
+    TEnrollDevice second(0);
+    ASSERT_TRUE(second.LoadFromJson(text));
+    EXPECT_EQ(second.DeviceConnSettings.ConnectionType, edcPush);
+    EXPECT_EQ(second.DeviceSerialNo, first.DeviceSerialNo);
+    EXPECT_EQ(second.getJSonText(), text);
+
+    // A document from before push devices reads as before, and a device without a serial number
+    // writes exactly the members it always did.
+    TEnrollDevice older(0);
+    older.DeviceSerialNo = "stale";
+    ASSERT_TRUE(older.LoadFromJson(withoutSerial));
+    EXPECT_EQ(older.DeviceSerialNo, "");
+    EXPECT_EQ(older.getJSonText(), withoutSerial);
+}
+
 TEST(EnrollDevice, AddLogGoesToTheAttachedListAndTellsTheRefreshHandler)
 {
     TEnrollDevice d(6);

@@ -1,8 +1,13 @@
 // Connecting device objects to the simulated terminal over loopback.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "DeviceTestSupport.h"
+#include "TempFiles.h"
 #include "device/DeviceConnection.h"
+#include "push/PushFiles.h"
 
 namespace tarvik::testing {
 namespace {
@@ -242,6 +247,54 @@ TEST_F(DeviceConnection, LinesWithoutAListAreDropped)
     device->FOnRefreshLog = [&](TEnrollDevice&) { ++refreshed; };
     EXPECT_EQ(CheckConnection(*device), ecrOk);
     EXPECT_EQ(refreshed, 0);
+}
+
+TEST_F(DeviceConnection, PushDeviceIsConnectedWhileTheReceiverHeardItsTerminalLately)
+{
+    test::TempDir dir;
+    test::ScopedEnv appData("TARVIK_COMMON_APPDATA", dir.path().string());
+    const auto folder = push::PushFolderPath();
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* what;
+        std::optional<std::chrono::seconds> heardAgo; // none: never heard
+        std::string serial;
+        TEnrollDevConnectResult result;
+    };
+    const Case cases[] = {
+        {"never heard", std::nullopt, "CQZ7", ecrTimeout},
+        {"heard just now", std::chrono::seconds{0}, "CQZ7", ecrOk},
+        {"heard 2:50 ago", std::chrono::seconds{170}, "CQZ7", ecrOk},
+        {"heard 3:10 ago", std::chrono::seconds{190}, "CQZ7", ecrTimeout},
+        {"no serial number", std::chrono::seconds{0}, "", ecrTimeout},
+    };
+    for (const Case& c : cases) {
+        const auto seen = push::SeenFile(folder, 7);
+        std::filesystem::remove(seen);
+        if (c.heardAgo) {
+            test::WriteFile(seen, "");
+            const timespec at{std::time(nullptr) - c.heardAgo->count(), 0};
+            const timespec times[2] = {at, at};
+            ASSERT_EQ(utimensat(AT_FDCWD, seen.c_str(), times, 0), 0);
+        }
+        auto device = NetworkDevice(edtFingerPrint, 4370);
+        device->DeviceConnSettings.ConnectionType = edcPush;
+        device->DeviceSerialNo = c.serial;
+        TLogStrings log;
+        device->LogStrings = &log;
+        EXPECT_EQ(CheckConnection(*device), c.result) << c.what;
+        EXPECT_EQ(device->LastConnectStatus, c.result) << c.what;
+        EXPECT_EQ(device->FConnected, c.result == ecrOk) << c.what;
+        EXPECT_EQ(device->DeviceSerial, c.result == ecrOk ? c.serial : "") << c.what;
+        const std::vector<LoggedLine> connected{
+            {" Connecting device : Gate A By push receiver : " + c.serial, eltNormal},
+            {" Connection successfully with : Gate A", eltOk},
+            {"Disconnect_from : Gate A", eltNormal}};
+        const std::vector<LoggedLine> failed{{" Connecting device : Gate A By push receiver : " + c.serial, eltNormal},
+                                             {" Error connection with device : Gate A", eltError}};
+        EXPECT_EQ(LinesOf(log, 7), c.result == ecrOk ? connected : failed) << c.what;
+    }
+    EXPECT_TRUE(calls_->empty()); // no terminal is called
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/EnrollDevice.h"
+#include "device/LogReaders.h"
+
+// The import steps of a device whose terminal sends its own records: the records come from the
+// device's spool in the receiver's folder instead of a terminal, with the same lines as the
+// standard reader, and leave the spool only once the operation holding them is saved.
+namespace tarvik {
+
+// Settles what a crashed import left, then "connects" to the spool: the lines name it.
+TEnrollDevConnectResult ConnectPushSpool(TEnrollDevice& device);
+
+// Reads the records after the spool's taken mark into the operation and notes what it takes:
+// Whole. Failed, with the spool untouched, when there are fewer than 5 records or an employee
+// number is not a number that fits the operation's integer.
+TLogRead ReadPushSpool(TEnrollDevice& device);
+
+// After the operation is saved: the records read leave the spool when the device's emptying
+// setting is 1, and stay otherwise.
+void EmptyPushSpool(TEnrollDevice& device);
+
+} // namespace tarvik

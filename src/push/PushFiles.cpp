@@ -1,0 +1,64 @@
+#include "push/PushFiles.h"
+
+#include <string>
+#include <sys/stat.h>
+
+#include "env/ProgramFolder.h"
+
+namespace tarvik::push {
+
+namespace {
+
+std::filesystem::path DeviceFile(const std::filesystem::path& folder, int32_t deviceId, const char* extension)
+{
+    return folder / (std::to_string(deviceId) + extension);
+}
+
+} // namespace
+
+std::filesystem::path PushFolderPath()
+{
+    return std::filesystem::path(ProgramFolderPath()) / "Push";
+}
+
+std::filesystem::path SpoolFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".spool");
+}
+
+std::filesystem::path TakenFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".taken");
+}
+
+std::filesystem::path TakingFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".taking");
+}
+
+std::filesystem::path StampFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".stamp");
+}
+
+std::filesystem::path SeenFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".seen");
+}
+
+std::filesystem::path CommandsFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".commands");
+}
+
+std::optional<std::chrono::system_clock::time_point> LastHeard(const std::filesystem::path& folder, int32_t deviceId)
+{
+    struct stat info {};
+    if (::stat(SeenFile(folder, deviceId).c_str(), &info) != 0)
+        return std::nullopt;
+    using namespace std::chrono;
+    return system_clock::time_point{
+        duration_cast<system_clock::duration>(seconds{info.st_mtim.tv_sec} + nanoseconds{info.st_mtim.tv_nsec})};
+}
+
+} // namespace tarvik::push

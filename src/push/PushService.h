@@ -1,0 +1,67 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/EnrollDevicesList.h"
+#include "push/PushReceiver.h"
+
+namespace tarvik::push {
+
+inline constexpr const char* kKeyPushPort = "_PushPort";
+inline constexpr const char* kKeyPushAddress = "_PushAddress";
+inline constexpr int kDefaultPushPort = 8081;
+
+// Where the receiver listens, from the settings file: `_PushPort` (8081) and `_PushAddress` (all
+// interfaces). A missing or malformed value, or a port out of range, gives the default.
+struct PushListen {
+    std::string Address = "0.0.0.0";
+    int Port = kDefaultPushPort;
+};
+PushListen LoadPushListen();
+
+// The push devices of a device list: each with its serial number and, when one is given, the
+// address (the device's IpAddress) that its pushes must come from. A device without a serial
+// number is never heard.
+std::vector<PushDevice> PushDevicesOf(const TEnrollDevicesList& list);
+
+struct PushServiceOptions {
+    PushJournal Journal;
+    std::function<void(int32_t deviceId, std::size_t stored)> OnStored;
+    std::optional<int> Port; // instead of the setting
+};
+
+// The receiver of the program folder: it listens where the settings say and hears the push
+// devices of the device list file, following the file's changes while it runs.
+class PushService {
+public:
+    // Loads the settings and the device list and binds; throws std::runtime_error when it cannot.
+    explicit PushService(PushServiceOptions options);
+    ~PushService();
+    PushService(const PushService&) = delete;
+    PushService& operator=(const PushService&) = delete;
+
+    int Port() const { return FReceiver->Port(); }
+    // Serves until Stop; call from one thread.
+    void Run();
+    // From any thread, a signal handler's thread included.
+    void Stop();
+
+private:
+    void LoadDevices();
+
+    PushServiceOptions FOptions;
+    std::unique_ptr<PushReceiver> FReceiver;
+    std::mutex FMutex;
+    std::condition_variable FStopped;
+    bool FStop = false;
+    int64_t FDevicesStamp = -1; // the device list file's change time when last read
+};
+
+} // namespace tarvik::push

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace tarvik::push {
+
+// The attendance stamp the receiver holds for a terminal, kept in a file of its own as one
+// fixed-width number rewritten in place, so that a process killed while writing it never leaves
+// it short or empty. It is not flushed: a stamp lost with the computer's power costs only a
+// resend, which the spool recognises.
+class PushStamp {
+public:
+    // Throws std::system_error when the file cannot be opened.
+    explicit PushStamp(const std::filesystem::path& file);
+    ~PushStamp();
+    PushStamp(const PushStamp&) = delete;
+    PushStamp& operator=(const PushStamp&) = delete;
+
+    int64_t Value() const { return FValue; }
+    // Keeps the larger of the held and the given stamp.
+    void Raise(int64_t stamp);
+
+private:
+    int FFd = -1;
+    int64_t FValue = 0;
+};
+
+} // namespace tarvik::push

@@ -1,0 +1,203 @@
+// Importing a device whose terminal sends its own records: from its spool, with real files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "DeviceTestSupport.h"
+#include "TempFiles.h"
+#include "device/AttendanceImport.h"
+#include "env/OperationFile.h"
+#include "env/Settings.h"
+#include "push/PushFiles.h"
+#include "push/PushSpool.h"
+#include "push/PushSpoolTake.h"
+
+namespace tarvik::testing {
+namespace {
+
+push::PushRecord Punch(const std::string& pin, int minute, int status = 0)
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "2024-05-07 08:%02d:%02d", minute, 59 - minute);
+    return {pin, time, status, 1, 0};
+}
+
+class PushSpoolImport : public SharedSdkTest {
+protected:
+    void SetUp() override
+    {
+        SharedSdkTest::SetUp();
+        ImportedDataDir = (dir.path() / "Imported").string();
+        std::filesystem::create_directories(ImportedDataDir);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        ImportedDataDir.clear();
+        SharedSdkTest::TearDown();
+    }
+
+    // Stores the records as the receiver does; gives how many were new.
+    std::size_t Push(const std::vector<push::PushRecord>& records)
+    {
+        push::PushSpool spool(push::SpoolFile(folder, 7));
+        const auto appended = spool.Append(records);
+        spool.MakeDurable(appended.Ticket);
+        return appended.Stored;
+    }
+
+    std::unique_ptr<TEnrollDevice> Device(int32_t emptySetting)
+    {
+        auto device = std::make_unique<TEnrollDevice>(7);
+        device->DeviceName = "Gate P";
+        device->DeviceType = edtFingerPrint;
+        device->DeviceConnSettings.ConnectionType = edcPush;
+        device->DeviceSerialNo = "CQZ7";
+        device->DeviceEmptySetting = emptySetting;
+        return device;
+    }
+
+    std::size_t OperationFiles() const
+    {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(ImportedDataDir), std::filesystem::directory_iterator{}));
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    std::filesystem::path folder = push::PushFolderPath();
+    const std::vector<push::PushRecord> seven{Punch("1", 0), Punch("2", 1), Punch("3", 2, 1), Punch("1", 3, 1),
+                                              Punch("4", 4), Punch("5", 5), Punch("6", 6, 5)};
+};
+
+TEST_F(PushSpoolImport, SavesExactlyTheSpoolsRecordsAndTakesThemOnlyOnceTheFileExists)
+{
+    ASSERT_EQ(Push(seven), 7u);
+    auto device = Device(1);
+    TLogStrings log;
+    std::string saved;
+    const bool imported = ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice& d) {
+        // Before the file exists, the records are all still in the spool, and the take is noted.
+        EXPECT_EQ(push::ReadUntaken(folder, 7).Records.size(), 7u);
+        EXPECT_TRUE(std::filesystem::exists(push::TakingFile(folder, 7)));
+        SaveOperationFile(d, saved);
+    });
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(push::TakingFile(folder, 7)));
+
+    const auto& moves = device->EnrollOperation.Movements();
+    ASSERT_EQ(moves.size(), seven.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].EmpId, std::stoi(seven[i].Pin));
+        EXPECT_EQ(moves[i].MoveType, seven[i].Status);
+    }
+    EXPECT_EQ(device->EnrollOperation.OperTotalEnrolls, 7);
+    const std::string spool = push::SpoolFile(folder, 7).string();
+    EXPECT_EQ(LinesOf(log, 7), (std::vector<LoggedLine>{
+                                   {" Connecting device : Gate P By push spool : " + spool, eltNormal},
+                                   {" Connection successfully with : Gate P", eltOk},
+                                   {"Device Serial_No : CQZ7", eltInfo},
+                                   {"Total records : 7", eltInfo},
+                                   {"Lang Start importing process please wait", eltNormal},
+                                   {"Import_done", eltOk},
+                                   {"Time attendance has been emptied", eltOk},
+                                   {"Disconnect_from : Gate P", eltNormal},
+                               }));
+    EXPECT_TRUE(calls_->empty()); // no terminal is called
+
+    // Taken records are still recognised when the terminal sends them again.
+    EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
+    EXPECT_EQ(Push({Punch("1", 0), Punch("7", 7)}), 1u);
+    EXPECT_EQ(push::ReadUntaken(folder, 7).Records, std::vector<push::PushRecord>{Punch("7", 7)});
+}
+
+TEST_F(PushSpoolImport, SpoolKeepsItsRecordsWhenNotToBeEmptiedOrWhenTheyCannotBeSaved)
+{
+    ASSERT_EQ(Push(seven), 7u);
+    struct Case {
+        const char* what;
+        int32_t emptySetting;
+        bool saveFails;
+    };
+    for (const Case c : {Case{"emptying off", 0, false}, Case{"save fails", 1, true}}) {
+        auto device = Device(c.emptySetting);
+        TLogStrings log;
+        const bool imported = ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice&) {
+            if (c.saveFails)
+                throw std::runtime_error("disk full");
+        });
+        EXPECT_EQ(imported, !c.saveFails) << c.what;
+        EXPECT_EQ(push::ReadUntaken(folder, 7).Records, seven) << c.what;
+    }
+    // A note left by the failed save is dropped by the next import, which takes everything.
+    auto device = Device(1);
+    std::string saved;
+    ASSERT_TRUE(ImportData(*device, nullptr, {}, {}, 9, [&](TEnrollDevice& d) { SaveOperationFile(d, saved); }));
+    EXPECT_EQ(device->EnrollOperation.Movements().size(), 7u);
+    EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
+}
+
+TEST_F(PushSpoolImport, EnrolmentNumberThatIsNotANumberLeavesTheSpoolWhole)
+{
+    auto records = seven;
+    records.push_back(Punch("A-9", 9));
+    ASSERT_EQ(Push(records), 8u);
+    auto device = Device(1);
+    TLogStrings log;
+    bool saved = false;
+    EXPECT_FALSE(ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice&) { saved = true; }));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(push::ReadUntaken(folder, 7).Records, records);
+    const auto lines = LinesOf(log, 7);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  LoggedLine{"The enrolment number \"A-9\" is not a number; the spool keeps its records", eltError}),
+        lines.end());
+}
+
+// The import process dies (as under SIGKILL) at a point of its saving; the next import in a new
+// process finds the spool and the operation files consistent.
+TEST_F(PushSpoolImport, ImportKilledBeforeOrAfterTheSaveLosesAndDoublesNothing)
+{
+    struct Case {
+        const char* what;
+        bool fileWritten;
+    };
+    for (const Case c : {Case{"killed before the file is written", false}, Case{"killed once it is written", true}}) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(ImportedDataDir);
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(ImportedDataDir);
+        ASSERT_EQ(Push(seven), 7u);
+        EXPECT_EXIT(
+            {
+                auto device = Device(1);
+                ImportData(*device, nullptr, {}, {}, 9, [&](TEnrollDevice& d) {
+                    if (c.fileWritten) {
+                        std::string name;
+                        SaveOperationFile(d, name);
+                    }
+                    _exit(9);
+                });
+            },
+            ::testing::ExitedWithCode(9), "")
+            << c.what;
+        EXPECT_EQ(OperationFiles(), c.fileWritten ? 1u : 0u) << c.what;
+
+        auto device = Device(1);
+        std::string saved;
+        TLogStrings log;
+        const bool imported =
+            ImportData(*device, &log, {}, {}, 10, [&](TEnrollDevice& d) { SaveOperationFile(d, saved); });
+        // Either the first file holds the records and nothing is left, or the second import takes them all.
+        EXPECT_EQ(imported, !c.fileWritten) << c.what;
+        EXPECT_EQ(device->EnrollOperation.Movements().size(), c.fileWritten ? 0u : 7u) << c.what;
+        EXPECT_EQ(OperationFiles(), 1u) << c.what;
+        EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(push::TakingFile(folder, 7))) << c.what;
+    }
+}
+
+} // namespace
+} // namespace tarvik::testing

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "TempFiles.h"
+#include "push/PushAnswers.h"
+#include "push/PushCommands.h"
+#include "push/PushFiles.h"
+#include "push/PushReceiver.h"
+
+namespace tarvik::push {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+constexpr const char* kTwoPunches = "17\t2024-05-07 14:30:59\t0\t1\t0\t0\t0\n"
+                                    "18\t2024-05-07 14:31:00\t1\t15\t0\t0\t0\n";
+
+// A receiver on a port the system picks, serving from a thread of its own.
+class PushReceiverTest : public ::testing::Test {
+protected:
+    PushReceiverTest() { Start(); }
+    ~PushReceiverTest() override { Halt(); }
+
+    void Start()
+    {
+        PushReceiverSettings settings;
+        settings.Address = "127.0.0.1";
+        settings.Port = 0;
+        settings.Folder = folder;
+        settings.MaxBodyBytes = 64 * 1024;
+        settings.ReadTimeout = std::chrono::seconds{1};
+        settings.Journal = [this](JournalLevel level, const std::string& text) {
+            std::lock_guard lock(journalMutex);
+            journal.push_back((level == JournalLevel::Warning ? "warning: " : "") + text);
+        };
+        receiver = std::make_unique<PushReceiver>(settings);
+        receiver->SetDevices({{3, "CQZ7", ""}, {4, "FAR1", "127.0.0.2"}});
+        server = std::thread([this] { receiver->Run(); });
+        client = std::make_unique<httplib::Client>("127.0.0.1", receiver->Port());
+        client->set_read_timeout(60);
+    }
+    void Halt()
+    {
+        receiver->Stop();
+        server.join();
+    }
+    std::vector<std::string> Journal()
+    {
+        std::lock_guard lock(journalMutex);
+        return journal;
+    }
+
+    TempDir dir;
+    std::filesystem::path folder = dir.path() / "Push";
+    std::unique_ptr<PushReceiver> receiver;
+    std::thread server;
+    std::unique_ptr<httplib::Client> client;
+    std::mutex journalMutex;
+    std::vector<std::string> journal;
+};
+
+TEST_F(PushReceiverTest, HandshakeGivesTheOptionsTheHeldStampTheZoneAndTheDate)
+{
+    auto answer = client->Get("/iclock/cdata?SN=CQZ7&options=all&pushver=2.4.1&language=69");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body.rfind("GET OPTION FROM: CQZ7\nATTLOGStamp=0\n", 0), 0u) << answer->body;
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_NE(answer->body.find("\nTimeZone=" + std::to_string(TerminalTimeZone(now)) + "\n"), std::string::npos);
+    EXPECT_NE(answer->body.find("\nTransFlag=TransData AttLog\n"), std::string::npos);
+    const std::string date = answer->get_header_value("Date");
+    EXPECT_TRUE(date == HttpDate(now) || date == HttpDate(now - std::chrono::seconds{1})) << date;
+
+    ASSERT_EQ(client->Post("/iclock/cdata?SN=CQZ7&table=ATTLOG&Stamp=77", kTwoPunches, "text/plain")->body, "OK: 2");
+    EXPECT_NE(client->Get("/iclock/cdata?SN=CQZ7&options=all")->body.find("\nATTLOGStamp=77\n"), std::string::npos);
+    Halt();
+    Start(); // the stamp outlives the receiver
+    EXPECT_NE(client->Get("/iclock/cdata?options=all&SN=CQZ7")->body.find("\nATTLOGStamp=77\n"), std::string::npos);
+}
+
+TEST_F(PushReceiverTest, UploadIsStoredOnceAndAnsweredWithItsCount)
+{
+    for (int time = 0; time < 2; ++time) {
+        const auto answer = client->Post("/iclock/cdata?SN=CQZ7&table=ATTLOG&Stamp=1", kTwoPunches, "text/plain");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(answer->body, "OK: 2");
+        EXPECT_FALSE(answer->get_header_value("Date").empty());
+    }
+    EXPECT_EQ(ReadFile(SpoolFile(folder, 3)), "17\t2024-05-07 14:30:59\t0\t1\t0\n18\t2024-05-07 14:31:00\t1\t15\t0\n");
+    const auto heard = LastHeard(folder, 3);
+    ASSERT_TRUE(heard);
+    EXPECT_LT(std::chrono::system_clock::now() - *heard, std::chrono::minutes{1});
+    EXPECT_FALSE(LastHeard(folder, 4));
+
+    for (const char* path : {"/iclock/getrequest?SN=CQZ7&INFO=Ver%206.60,2,4,12,10.0.0.7", "/iclock/ping?SN=CQZ7"})
+        EXPECT_EQ(client->Get(path)->body, "OK") << path;
+    for (const char* path :
+         {"/iclock/cdata?SN=CQZ7&table=OPERLOG", "/iclock/registry?SN=CQZ7", "/iclock/cdata?SN=CQZ7&table=options"})
+        EXPECT_EQ(client->Post(path, "OPLOG 4\t0\t2024-05-07 14:30:59\n", "text/plain")->body, "OK") << path;
+    EXPECT_EQ(client->Post("/iclock/devicecmd?SN=CQZ7", "ID=5&Return=-1004&CMD=DATA QUERY", "text/plain")->body, "OK");
+    const auto lines = Journal();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "warning: terminal \"CQZ7\" command 5 (DATA QUERY) returned -1004"),
+              lines.end());
+}
+
+TEST_F(PushReceiverTest, PollHandsOutTheQueuedCommandsOnceAndOnlyToTheirTerminal)
+{
+    QueueCommand(folder, 3, BackfillCommand("2024-05-07 00:00:00", "2024-05-07 23:59:59"));
+    QueueCommand(folder, 3, "INFO");
+    QueueCommand(folder, 4, "INFO");
+    const std::string answer = client->Get("/iclock/getrequest?SN=CQZ7")->body;
+    const std::size_t colon = answer.find(':', 2), end = answer.find('\n');
+    ASSERT_TRUE(answer.starts_with("C:") && colon < end) << answer;
+    const long first = std::stol(answer.substr(2, colon - 2));
+    EXPECT_EQ(answer, "C:" + std::to_string(first) +
+                          ":DATA QUERY ATTLOG StartTime=2024-05-07 00:00:00\tEndTime=2024-05-07 23:59:59\nC:" +
+                          std::to_string(first + 1) + ":INFO\n");
+    EXPECT_EQ(client->Get("/iclock/getrequest?SN=CQZ7")->body, "OK");
+
+    EXPECT_EQ(client->Get("/iclock/getrequest?SN=FAR1")->status, 403); // from another address
+    EXPECT_EQ(TakeCommands(folder, 4), std::vector<std::string>{"INFO"});
+}
+
+TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLine)
+{
+    struct Case {
+        const char* method;
+        std::string path;
+        std::string body;
+        int status;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"POST", "/iclock/cdata?SN=NOPE&table=ATTLOG", kTwoPunches, 403, "unknown terminal"},
+        {"POST", "/iclock/cdata?table=ATTLOG", kTwoPunches, 403, "unknown terminal"},
+        {"GET", "/iclock/cdata?SN=NOPE&options=all", "", 403, "unknown terminal"},
+        {"POST", "/iclock/cdata?SN=FAR1&table=ATTLOG", kTwoPunches, 403, "not the terminal's address"},
+        {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(kTwoPunches) + "19\t2024-05-07 14:31:01\t0\n", 400,
+         "line 3: too few fields"},
+        {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(70 * 1024, '1'), 413, "error 413"},
+        {"GET", "/iclock/other?SN=CQZ7", "", 404, "unknown path"},
+        {"GET", "/iclock/devicecmd?SN=CQZ7", "", 405, "method not allowed"},
+        {"PUT", "/iclock/cdata?SN=CQZ7&table=ATTLOG", kTwoPunches, 405, "method not allowed"},
+        {"GET", "/iclock/cdata?SN=%zz", "", 400, "bad request target"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = Journal().size();
+        const std::string method = c.method;
+        const auto answer = method == "GET"   ? client->Get(c.path)
+                            : method == "PUT" ? client->Put(c.path, c.body, "text/plain")
+                                              : client->Post(c.path, c.body, "text/plain");
+        ASSERT_TRUE(answer) << c.path;
+        EXPECT_EQ(answer->status, c.status) << c.path;
+        EXPECT_NE(answer->body.find(c.answer), std::string::npos) << c.path << ": " << answer->body;
+        EXPECT_FALSE(answer->get_header_value("Date").empty()) << c.path;
+        EXPECT_GT(Journal().size(), before) << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 3)));
+    EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 4)));
+    EXPECT_FALSE(LastHeard(folder, 4)); // a forged address is not the terminal being heard
+}
+
+TEST_F(PushReceiverTest, ASlowClientIsCutOffByTheReadDeadlineWithNothingStored)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(receiver->Port()));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::string start = "POST /iclock/cdata?SN=CQZ7&table=ATTLOG HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n"
+                              "\r\n17\t2024-05-07 14:30:59\t0\t1\n";
+    ASSERT_EQ(send(s, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+    // The receiver gives up on the missing rest and closes the connection.
+    char buffer[512];
+    ssize_t got = 1;
+    while (got > 0) {
+        pollfd p{s, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 60000), 1) << "the connection stayed open";
+        got = recv(s, buffer, sizeof buffer, 0);
+    }
+    close(s);
+    EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 3)));
+}
+
+} // namespace
+} // namespace tarvik::push

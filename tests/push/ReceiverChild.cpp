@@ -1,0 +1,45 @@
+// The receiver of the program folder ($TARVIK_COMMON_APPDATA) as a child process of the
+// end-to-end tests, so that they can kill it: receiver-child PORT (0: the system picks one).
+// It prints each journal line ("journal: ..."), its port once it listens, and a line "stored
+// <device> <records>" after each upload's records are durable, before its answer.
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "push/PushService.h"
+
+int main(int argc, char** argv)
+{
+    using namespace tarvik::push;
+    if (argc != 2) {
+        std::cerr << "usage: receiver-child PORT\n";
+        return 2;
+    }
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    std::mutex outMutex;
+    const auto print = [&](const std::string& line) {
+        std::lock_guard lock(outMutex);
+        std::cout << line << std::endl;
+    };
+    PushServiceOptions options;
+    options.Port = std::stoi(argv[1]);
+    options.Journal = [&](JournalLevel, const std::string& text) { print("journal: " + text); };
+    options.OnStored = [&](int32_t device, std::size_t stored) {
+        print("stored " + std::to_string(device) + ' ' + std::to_string(stored));
+    };
+    PushService service(options);
+    print(std::to_string(service.Port()));
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stop, &signal);
+        service.Stop();
+    });
+    service.Run();
+    stopper.join();
+    return 0;
+}

@@ -58,6 +58,8 @@ struct TerminalSimOptions {
     Fault fault = Fault::kNone;
     bool refuseTcp = false; // the TCP port refuses connections; only UDP works
     std::chrono::milliseconds slowDelay{2000};
+    // How far the terminal's clock starts ahead of the computer's local time (behind when negative).
+    std::chrono::seconds clockOffset{0};
     // Receives a line for each request; none by default.
     std::function<void(const std::string&)> log;
 };

@@ -10,6 +10,7 @@
 #include "sdk/CommKey.h"
 #include "sdk/FreeSizes.h"
 #include "sdk/ProtocolCodes.h"
+#include "sdk/RecordTime.h"
 
 namespace tarvik::sim {
 
@@ -67,7 +68,8 @@ std::vector<uint8_t> Text(const std::string& text)
 
 } // namespace
 
-Terminal::Terminal(TerminalSimOptions options) : options_(std::move(options)), log_(options_.recordSize)
+Terminal::Terminal(TerminalSimOptions options)
+    : options_(std::move(options)), log_(options_.recordSize), clock_(options_.clockOffset)
 {
     if (!IsRecordSize(options_.recordSize))
         throw std::invalid_argument("the record size must be 8, 16 or 40");
@@ -145,13 +147,16 @@ Reply Terminal::Answer(const Request& request, Session& session)
     }
     case kOptionsWrite:
     case kRefreshData:
-    case kSetTime:
         return answer(kAckOk);
+    case kSetTime: {
+        const bool set = request.data.size() >= 4 && clock_.Set(DecodeRecordTime(ReadU32(request.data.data())));
+        return answer(set ? kAckOk : kAckError);
+    }
     case kGetFreeSizes:
         return answer(kAckOk, FreeSizes());
     case kGetTime: {
         std::vector<uint8_t> data;
-        AppendU32(data, EncodeMoment(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())));
+        AppendU32(data, EncodeRecordTime(clock_.Read()));
         return answer(kAckOk, data);
     }
     case kClearAttLog:
@@ -330,6 +335,12 @@ std::size_t Terminal::RecordCount() const
 {
     std::lock_guard lock(mutex_);
     return log_.Count();
+}
+
+std::chrono::seconds Terminal::ClockOffset() const
+{
+    std::lock_guard lock(mutex_);
+    return clock_.Offset();
 }
 
 bool Terminal::Disabled() const

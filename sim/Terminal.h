@@ -7,6 +7,7 @@
 
 #include "RequestParser.h"
 #include "SimOptions.h"
+#include "TerminalClock.h"
 #include "TerminalLog.h"
 
 namespace tarvik::sim {
@@ -35,7 +36,7 @@ struct Reply {
 };
 
 // The simulated terminal's behaviour, whatever the transport: sessions and the key, options,
-// sizes, the attendance log and its transfer, disabling, clearing. Safe to use from several
+// sizes, the clock, the attendance log and its transfer, disabling, clearing. Safe to use from several
 // threads: the network thread handles requests while a test punches or looks.
 class Terminal {
 public:
@@ -53,6 +54,8 @@ public:
     std::vector<protocol::AttendanceRecord> Records() const;
     std::size_t RecordCount() const;
     bool Disabled() const;
+    // How far the terminal's clock is ahead of the computer's local time.
+    std::chrono::seconds ClockOffset() const;
     std::vector<LoggedRequest> RequestLog() const;
 
 private:
@@ -71,6 +74,7 @@ private:
     TerminalLog log_;
     std::vector<protocol::AttendanceRecord> held_; // punches while disabled
     bool disabled_ = false;
+    TerminalClock clock_;
     uint16_t nextSessionId_ = 0x5A01;
     std::vector<LoggedRequest> requests_;
 };

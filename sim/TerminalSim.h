@@ -27,6 +27,7 @@ public:
     std::vector<protocol::AttendanceRecord> Records() const { return terminal_.Records(); }
     std::size_t RecordCount() const { return terminal_.RecordCount(); }
     bool Disabled() const { return terminal_.Disabled(); }
+    std::chrono::seconds ClockOffset() const { return terminal_.ClockOffset(); }
     std::vector<LoggedRequest> RequestLog() const { return terminal_.RequestLog(); }
 
 private:

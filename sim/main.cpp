@@ -92,6 +92,9 @@ int main(int argc, char** argv)
     app.add_option("--slow-ms", slowMs, "delay of each dataset answer with --fault slow")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    int64_t clockOffset = 0;
+    app.add_option("--clock-offset", clockOffset, "seconds the clock starts ahead of local time; negative: behind")
+        ->capture_default_str();
     PushTerminalOptions push;
     std::string pushFault = "none";
     int errorDelayMs = -1, pollDelayMs = -1;
@@ -136,6 +139,7 @@ int main(int argc, char** argv)
     options.tcpWrites = *ParseTcpWrites(tcpWrites);
     SelectFault(fault, options);
     options.slowDelay = std::chrono::milliseconds(slowMs);
+    options.clockOffset = std::chrono::seconds(clockOffset);
     std::mutex logMutex;
     options.log = [&logMutex](const std::string& line) {
         std::lock_guard lock(logMutex);

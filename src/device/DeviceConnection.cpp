@@ -48,11 +48,6 @@ std::string Joined(std::string_view before, const std::string& name, std::string
     return line;
 }
 
-bool HasConnectRoutine(TEnrollDevType type)
-{
-    return type == edtFingerPrint || type == edtFingerPrintColored || type == edtZKVer3;
-}
-
 TEnrollDevConnectResult Connect(TEnrollDevice& device, const ConnectWording& wording)
 {
     device.DeviceSerial.clear();
@@ -94,6 +89,11 @@ TEnrollDevConnectResult Connect(TEnrollDevice& device, const ConnectWording& wor
 }
 
 } // namespace
+
+bool HasConnectRoutine(TEnrollDevType type)
+{
+    return type == edtFingerPrint || type == edtFingerPrintColored || type == edtZKVer3;
+}
 
 TEnrollDevConnectResult ConnectStandard(TEnrollDevice& device)
 {

@@ -8,6 +8,9 @@
 // of each step (through TEnrollDevice::AddLog, so they reach a list only while one is attached).
 namespace tarvik {
 
+// Whether devices of this kind connect at all (the others are never imported).
+bool HasConnectRoutine(TEnrollDevType type);
+
 // Connects and disconnects once: ecrOk when the terminal answers, ecrTimeout when it does not,
 // ecrUnknown (without any SDK call) for a kind that never connects. A device whose terminal sends
 // its own records is not called: ConnectPush answers for it. Sets FConnected and LastConnectStatus.

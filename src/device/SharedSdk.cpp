@@ -21,10 +21,23 @@ SharedState& State()
     return state;
 }
 
+// The calling thread's own object, while a TThreadSdk binds one.
+thread_local std::unique_ptr<TerminalSdk>* ThreadBinding = nullptr;
+
+std::unique_ptr<TerminalSdk> Make(const TerminalSdkFactory& factory)
+{
+    auto sdk = factory ? factory() : CreateNetworkSdk();
+    if (!sdk)
+        throw std::runtime_error("The terminal SDK object could not be created");
+    return sdk;
+}
+
 } // namespace
 
 TerminalSdk* SharedSdk()
 {
+    if (ThreadBinding)
+        return ThreadBinding->get();
     SharedState& s = State();
     std::lock_guard lock(s.mutex);
     return s.sdk.get();
@@ -34,12 +47,20 @@ TerminalSdk& CreateSharedSdk()
 {
     SharedState& s = State();
     std::lock_guard lock(s.mutex);
-    if (!s.sdk) {
-        s.sdk = s.factory ? s.factory() : CreateNetworkSdk();
-        if (!s.sdk)
-            throw std::runtime_error("The terminal SDK object could not be created");
-    }
-    return *s.sdk;
+    std::unique_ptr<TerminalSdk>& sdk = ThreadBinding ? *ThreadBinding : s.sdk;
+    if (!sdk)
+        sdk = Make(s.factory);
+    return *sdk;
+}
+
+TThreadSdk::TThreadSdk() : FOuter(ThreadBinding)
+{
+    ThreadBinding = &FSdk;
+}
+
+TThreadSdk::~TThreadSdk()
+{
+    ThreadBinding = FOuter;
 }
 
 void SetSharedSdkFactory(TerminalSdkFactory factory)

@@ -9,15 +9,30 @@ namespace tarvik {
 
 using TerminalSdkFactory = std::function<std::unique_ptr<TerminalSdk>()>;
 
-// The one SDK object that every device object of the process connects through. The first
-// connect makes it; it lives until the program ends. One device at a time uses it: each
-// connection made through it is closed before the next device connects.
+// The SDK object that device objects connect through: the one of the whole process, or, on a
+// thread that holds a TThreadSdk, that thread's own. The first connect makes it; the process's
+// lives until the program ends. One device at a time uses an object: each connection made
+// through it is closed before the next device connects.
 TerminalSdk* SharedSdk(); // none until the first connect
-// The shared object, made now when it does not exist yet; an error in making it reaches the caller.
+// The object, made now when it does not exist yet; an error in making it reaches the caller.
 TerminalSdk& CreateSharedSdk();
 
-// What makes the shared object (by default the network SDK layer, its waits from the
-// environment). Releases the current object, so that the next connect makes a new one; an empty
+// An SDK object for the calling thread alone, while this lives, so that imports on several
+// threads each have a connection of their own. Made by the factory at the thread's first connect.
+class TThreadSdk {
+public:
+    TThreadSdk();
+    ~TThreadSdk();
+    TThreadSdk(const TThreadSdk&) = delete;
+    TThreadSdk& operator=(const TThreadSdk&) = delete;
+
+private:
+    std::unique_ptr<TerminalSdk>* FOuter; // the binding this one hides, restored at the end
+    std::unique_ptr<TerminalSdk> FSdk;
+};
+
+// What makes the SDK objects (by default the network SDK layer, its waits from the
+// environment). Releases the process's object, so that the next connect makes a new one; an empty
 // factory restores the default. Tests put in an SDK with their own deadlines or faults.
 void SetSharedSdkFactory(TerminalSdkFactory factory);
 

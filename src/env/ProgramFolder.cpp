@@ -153,7 +153,7 @@ std::string GetProgramFolder(bool report)
 
 std::string GetServiceExePath()
 {
-    return InProgramFolder(kServiceExeName);
+    return RunningProgramFolder() + kServiceExeName;
 }
 
 std::string GetDevicesFilePath()

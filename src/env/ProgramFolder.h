@@ -8,7 +8,7 @@
 namespace tarvik {
 
 inline constexpr const char* kProgramFolderName = "{C57FE420-6939-4E16-A1BD-CAA50C9F1884}";
-inline constexpr const char* kServiceExeName = "TarvikService.exe";
+inline constexpr const char* kServiceExeName = "tarvik-service";
 inline constexpr const char* kDevicesFileName = "Devices.dev";
 inline constexpr const char* kSettingsFileName = "Tarvik.ini";
 // The folder inside the program folder that receives operation files until the administrator
@@ -44,8 +44,11 @@ std::string GetProgramFolder(bool report);
 // The program folder's path as it would be, without creating anything.
 std::string ProgramFolderPath();
 
-// The program folder followed by a file name; the bare file name when the folder cannot be made.
+// The background service program: kServiceExeName in the folder of the running program, which is
+// installed beside it.
 std::string GetServiceExePath();
+
+// The program folder followed by a file name; the bare file name when the folder cannot be made.
 std::string GetDevicesFilePath();
 std::string GetSettingsFilePath();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "env/IniFile.h"
@@ -113,6 +114,9 @@ bool IsImportRunning()
 
 int32_t TakeNextOperationId()
 {
+    // Imports on several threads stamp at once; LastOperationId is one value for all of them.
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
     int32_t next = 0;
     UpdateIniFile(GetSettingsFilePath(), [&](IniDocument& document) {
         const int32_t last = std::max(LastOperationId, IniInteger(Read(document, kKeyLastOperationId), 0));

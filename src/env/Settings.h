@@ -60,7 +60,8 @@ bool IsImportRunning();
 
 // Hands out the next operation number: one more than the larger of LastOperationId and the
 // file's number (1 after 2,147,483,647), written to the file at once (and kept in
-// LastOperationId), so that no number is given twice, even by two processes. Throws EIniFileException when the file cannot be written.
+// LastOperationId), so that no number is given twice, even by two processes or two threads.
+// Throws EIniFileException when the file cannot be written.
 int32_t TakeNextOperationId();
 
 } // namespace tarvik

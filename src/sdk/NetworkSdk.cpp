@@ -175,6 +175,38 @@ public:
         return ok;
     }
 
+    bool GetDeviceTime(int32_t, int32_t& dwYear, int32_t& dwMonth, int32_t& dwDay, int32_t& dwHour, int32_t& dwMinute,
+                       int32_t& dwSecond) override
+    {
+        const auto answer = Ask(kGetTime);
+        if (!answer || answer->code != kAckOk || answer->data.size() < 4)
+            return false;
+        const RecordTime time = DecodeRecordTime(ReadU32(answer->data.data()));
+        dwYear = time.year;
+        dwMonth = time.month;
+        dwDay = time.day;
+        dwHour = time.hour;
+        dwMinute = time.minute;
+        dwSecond = time.second;
+        return true;
+    }
+
+    bool SetDeviceTime(int32_t, int32_t dwYear, int32_t dwMonth, int32_t dwDay, int32_t dwHour, int32_t dwMinute,
+                       int32_t dwSecond) override
+    {
+        // The coding holds the years 2000 to 2099 and nothing outside a calendar's ranges.
+        if (dwYear < 2000 || dwYear > 2099 || dwMonth < 1 || dwMonth > 12 || dwDay < 1 || dwDay > 31 || dwHour < 0 ||
+            dwHour > 23 || dwMinute < 0 || dwMinute > 59 || dwSecond < 0 || dwSecond > 59) {
+            return false;
+        }
+        std::vector<uint8_t> data;
+        AppendU32(data, EncodeRecordTime({dwYear, dwMonth, dwDay, dwHour, dwMinute, dwSecond}));
+        const auto answer = Ask(kSetTime, data);
+        return answer && answer->code == kAckOk;
+    }
+
+    bool RefreshData(int32_t) override { return Acknowledged(kRefreshData); }
+
 private:
     std::optional<Answer> Ask(uint16_t code, std::span<const uint8_t> data = {})
     {

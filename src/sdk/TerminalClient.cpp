@@ -147,7 +147,7 @@ std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t dataset
         dataset.reserve(std::min(size, kReserveUpFront));
         for (uint32_t offset = 0; offset < size;) {
             const uint32_t length = std::min(size - offset, transport_->MaxChunk());
-            if (!ReadChunk(offset, length, transferEnd, dataset)) {
+            if (TransfersStopped() || !ReadChunk(offset, length, transferEnd, dataset)) {
                 Drop();
                 return std::nullopt;
             }

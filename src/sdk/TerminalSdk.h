@@ -50,6 +50,15 @@ public:
 
     // Empties the terminal's attendance log.
     virtual bool ClearGLog(int32_t dwMachineNumber) = 0;
+
+    // The terminal's clock: the date and time of day that it stamps punches with (it knows no
+    // time zone). A day that no month has is delivered as the terminal holds it.
+    virtual bool GetDeviceTime(int32_t dwMachineNumber, int32_t& dwYear, int32_t& dwMonth, int32_t& dwDay,
+                               int32_t& dwHour, int32_t& dwMinute, int32_t& dwSecond) = 0;
+    virtual bool SetDeviceTime(int32_t dwMachineNumber, int32_t dwYear, int32_t dwMonth, int32_t dwDay, int32_t dwHour,
+                               int32_t dwMinute, int32_t dwSecond) = 0;
+    // Makes the terminal take up data or settings just changed.
+    virtual bool RefreshData(int32_t dwMachineNumber) = 0;
 };
 
 } // namespace tarvik

@@ -128,7 +128,9 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition)
         const std::string unit = DependencyUnitName(dependency);
         text += "Requires=" + unit + "\nAfter=" + unit + "\n";
     }
-    text += "\n[Service]\nType=simple\nExecStart=" + *execStart + "\n";
+    // The service program runs in the foreground as "run", tells systemd when it is ready and when
+    // it stops, and finishes an import under way within the stop timeout.
+    text += "\n[Service]\nType=notify\nExecStart=" + *execStart + " run\nRestart=on-failure\nTimeoutStopSec=120\n";
     text += "\n[Install]\nWantedBy=multi-user.target\n";
     return text;
 }

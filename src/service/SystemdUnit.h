@@ -25,7 +25,8 @@ std::string DependencyUnitName(std::string_view dependency);
 // holding quotes, backslashes, control characters or text that is not UTF-8).
 std::optional<std::string> ExecStartValue(std::string_view path);
 
-// The unit file of a service, or nothing when the definition cannot be written exactly (see
+// The unit file of a service whose program is the service program (its "run" command, which
+// tells systemd when it is ready), or nothing when the definition cannot be written exactly (see
 // ExecStartValue; dependency names must be valid service names; the display name holds no
 // control character and does not end with a backslash, which would join the next line).
 std::optional<std::string> UnitFileText(const ServiceDefinition& definition);

@@ -1,26 +1,11 @@
 #include "ui/ImportRun.h"
 
-#include <exception>
-
 #include "device/DeviceConnection.h"
+#include "env/FileError.h"
+#include "env/ProgramLocks.h"
+#include "import/DeviceImport.h"
 
 namespace tarvik {
-
-namespace {
-
-// What an error says, whatever was thrown.
-std::string Reason(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-} // namespace
 
 TImportRun::TImportRun(TImportSaving saving, QObject* parent) : QObject(parent), FSaving(std::move(saving)) {}
 
@@ -75,6 +60,18 @@ std::function<void()> TImportRun::CheckJob(const std::vector<TEnrollDevice*>& de
 
 std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& devices)
 {
+    // One import run at a time on the machine: the background service's runs take the same lock.
+    // A lock file that cannot be made keeps no one from importing.
+    std::unique_ptr<TFileLock> runLock;
+    try {
+        runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
+        if (!runLock) {
+            const std::string text = "Another import is running (the background service); try again when it has ended";
+            AddLine(text, TEnrollLog(0, text, eltError));
+            return [this] { emit importFinished(); };
+        }
+    } catch (const EFileError&) {
+    }
     for (TEnrollDevice* device : devices) {
         PostInOrder([this, device] { emit importStarted(device); });
         ImportOne(*device);
@@ -84,31 +81,9 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
 
 void TImportRun::ImportOne(TEnrollDevice& device)
 {
-    // The device writes into a list of this thread; each line moves on to the window as it comes.
-    TLogStrings lines;
-    const auto refresh = [this](TEnrollDevice& sender) {
-        const TLogStrings::Line& line = sender.LogStrings->Last();
-        AddLine(line.Text, *line.Log);
-        sender.LogStrings->Clear();
-    };
+    const auto line = [this](const std::string& text, const TEnrollLog& log) { AddLine(text, log); };
     const auto report = [this](int32_t total, int32_t done) { SetProgress(total, done); };
-    bool success = false;
-    try {
-        success = ImportData(device, &lines, report, refresh, 0, FSaving.SaveOperation);
-    } catch (...) {
-        const std::string text =
-            "Error importing device : " + device.DeviceName + " / " + Reason(std::current_exception());
-        AddLine(text, TEnrollLog(device.DeviceId, text, eltError));
-        return;
-    }
-    if (success && FSaving.SaveDevicesList) {
-        try {
-            FSaving.SaveDevicesList();
-        } catch (...) {
-            const std::string text = "Error saving the devices list / " + Reason(std::current_exception());
-            AddLine(text, TEnrollLog(device.DeviceId, text, eltError));
-        }
-    }
+    ImportDevice(device, FSaving, line, report);
 }
 
 void TImportRun::AddLine(const std::string& text, const TEnrollLog& log)

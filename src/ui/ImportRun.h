@@ -19,21 +19,12 @@
 #include <vector>
 
 #include "core/EnrollDevice.h"
-#include "device/AttendanceImport.h"
+#include "import/ImportSaving.h"
 
 namespace tarvik {
 
 // A log line and the record it came from.
 using TImportLogLine = std::pair<std::string, TEnrollLog>;
-
-// How an import's records are kept; both steps run on the run's thread and throw when they fail.
-struct TImportSaving {
-    // Saves the operation just read, before the terminal's log may be emptied (ImportData's save
-    // step). Without it nothing is saved and no terminal's log is emptied.
-    TSaveImportedOperation SaveOperation;
-    // After a successful import: records the device's last operation (the device list file).
-    std::function<void()> SaveDevicesList;
-};
 
 class TImportRun : public QObject {
     Q_OBJECT

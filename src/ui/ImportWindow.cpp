@@ -10,10 +10,9 @@
 #include "core/EnrollDevicesList.h"
 #include "device/DeviceConnection.h"
 #include "env/LocaleTime.h"
-#include "env/OperationFile.h"
-#include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "import/ImportSaving.h"
 #include "ui/DevicesWindow.h"
 #include "ui/ImportLogModel.h"
 #include "ui/ImportRun.h"
@@ -52,20 +51,6 @@ QString DateAndTime(const char* format, double date, double time)
 bool OutputFolderExists()
 {
     return QFileInfo(Text(ImportedDataDir)).isDir();
-}
-
-// How the program keeps an import: the operation stamped and written as its operation file, then
-// the whole device list written to the device list file.
-TImportSaving ProgramImportSaving(TEnrollDevicesList& Devices)
-{
-    TImportSaving saving;
-    saving.SaveOperation = [](TEnrollDevice& device) {
-        StampOperation(device, true);
-        std::string fileName;
-        SaveOperationFile(device, fileName);
-    };
-    saving.SaveDevicesList = [&Devices] { WritePackedText(GetDevicesFilePath(), Devices.GetJSonText()); };
-    return saving;
 }
 
 } // namespace

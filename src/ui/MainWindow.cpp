@@ -54,6 +54,7 @@ TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(par
 {
     BuildControls();
     LoadSettings();
+    FDevicesListHold = HoldDevicesListForWindow();
     ServiceManager = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(), kServiceName,
                                                        kServiceDisplayName, GetServiceExePath());
     ServiceManager->stop();

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "env/ProgramLocks.h"
 #include "service/ServiceRoutines.h"
 
 class QAction;
@@ -54,6 +55,8 @@ private:
     void TrayIconLButtonDblClick();
     void TrayIconBalloonHintClick();
 
+    // Held while the main window lives: it owns the device list, and the service's runs wait.
+    std::unique_ptr<TFileLock> FDevicesListHold;
     std::unique_ptr<TServiceManager> ServiceManager;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
 

@@ -91,6 +91,23 @@ public:
         Note("ClearGLog(" + std::to_string(m) + ")");
         return inner_->ClearGLog(m);
     }
+    bool GetDeviceTime(int32_t m, int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& minute,
+                       int32_t& second) override
+    {
+        Note("GetDeviceTime(" + std::to_string(m) + ")");
+        return inner_->GetDeviceTime(m, year, month, day, hour, minute, second);
+    }
+    bool SetDeviceTime(int32_t m, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                       int32_t second) override
+    {
+        Note("SetDeviceTime(" + std::to_string(m) + ")");
+        return inner_->SetDeviceTime(m, year, month, day, hour, minute, second);
+    }
+    bool RefreshData(int32_t m) override
+    {
+        Note("RefreshData(" + std::to_string(m) + ")");
+        return inner_->RefreshData(m);
+    }
 
 private:
     void Note(std::string call) { calls_->push_back(std::move(call)); }

@@ -66,7 +66,8 @@ TEST(ProgramFolder, IsMadeWithItsImportedFolderReadableByAllWritableByItsOwner)
     EXPECT_EQ(GetProgramFolder(true), folder);
     EXPECT_EQ(GetDevicesFilePath(), folder + "Devices.dev");
     EXPECT_EQ(GetSettingsFilePath(), folder + "Tarvik.ini");
-    EXPECT_EQ(GetServiceExePath(), folder + "TarvikService.exe");
+    EXPECT_EQ(GetServiceExePath(),
+              std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tarvik-service");
     EXPECT_EQ(Permissions(fixture.programFolder()), 0755u);
     EXPECT_EQ(Permissions(fixture.programFolder() / "Imported"), 0755u);
 }

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "EnvTestSupport.h"
 #include "core/DayTime.h"
@@ -184,6 +187,28 @@ TEST_F(SettingsTest, OperationNumbersAreWrittenAtOnceAndNeverRepeat)
     EXPECT_EQ(TakeNextOperationId(), 41);
     EXPECT_EQ(LastOperationId, 41);
     EXPECT_EQ(stored("setLastEmportId"), "41");
+}
+
+TEST_F(SettingsTest, OperationNumbersNeverRepeatAcrossThreads)
+{
+    LoadSettings();
+    constexpr int kThreads = 8;
+    constexpr int kEach = 25;
+    std::vector<std::vector<int32_t>> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (auto& numbers : taken)
+        threads.emplace_back([&numbers] {
+            for (int i = 0; i < kEach; ++i)
+                numbers.push_back(TakeNextOperationId());
+        });
+    for (auto& thread : threads)
+        thread.join();
+    std::set<int32_t> all;
+    for (const auto& numbers : taken)
+        all.insert(numbers.begin(), numbers.end());
+    EXPECT_EQ(all.size(), std::size_t{kThreads * kEach});
+    EXPECT_EQ(*all.rbegin(), kThreads * kEach);
+    EXPECT_EQ(stored("setLastEmportId"), std::to_string(kThreads * kEach));
 }
 
 TEST_F(SettingsTest, AnUnwritableFileRaisesWithItsName)

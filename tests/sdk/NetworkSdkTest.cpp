@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <unistd.h>
@@ -279,6 +281,56 @@ TEST(NetworkSdk, ClearEmptiesTheLogAndALaterReadSeesNone)
     EXPECT_EQ(count, 0);
     sdk.reset();
     std::filesystem::remove(state);
+}
+
+// ---- the clock ----
+
+// What GetDeviceTime delivers, as a moment in the terminal's calendar.
+std::chrono::local_seconds ReadClock(TerminalSdk& sdk)
+{
+    int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    EXPECT_TRUE(sdk.GetDeviceTime(1, y, mo, d, h, mi, s));
+    using namespace std::chrono;
+    return local_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
+}
+
+TEST(NetworkSdk, TheTerminalsClockIsReadAndSet)
+{
+    using namespace std::chrono;
+    auto options = SimWith(3);
+    options.clockOffset = hours(-2);
+    TerminalSim sim(options);
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
+
+    // Set to 2024-05-07 14:30:59 and read back; a moment later the clock has moved on by as little.
+    const auto before = ReadClock(*sdk);
+    EXPECT_TRUE(sdk->SetDeviceTime(1, 2024, 5, 7, 14, 30, 59));
+    EXPECT_TRUE(sdk->RefreshData(1));
+    const auto set = local_days{2024y / 5 / 7} + 14h + 30min + 59s;
+    const auto read = ReadClock(*sdk);
+    EXPECT_GE(read, set);
+    EXPECT_LE(read, set + 5s);
+    EXPECT_NE(before, read);
+    EXPECT_GE(IndexOf(sim.RequestLog(), protocol::kSetTime), 0);
+
+    // Outside what the terminal's time coding holds: refused before anything is sent.
+    for (auto [y, mo, d, h, mi, s] : {std::array{1999, 12, 31, 23, 59, 59}, std::array{2100, 1, 1, 0, 0, 0},
+                                      std::array{2024, 13, 1, 0, 0, 0}, std::array{2024, 5, 7, 24, 0, 0}}) {
+        EXPECT_FALSE(sdk->SetDeviceTime(1, y, mo, d, h, mi, s)) << y << "-" << mo << "-" << d << " " << h;
+    }
+    // A day that the month lacks: the terminal refuses it, and its clock stays.
+    EXPECT_FALSE(sdk->SetDeviceTime(1, 2024, 2, 31, 8, 0, 0));
+    EXPECT_LE(ReadClock(*sdk), set + 10s);
+}
+
+TEST(NetworkSdk, WithoutAConnectionTheClockCallsFail)
+{
+    auto sdk = CreateNetworkSdk(GenerousTimeouts());
+    int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    EXPECT_FALSE(sdk->GetDeviceTime(1, y, mo, d, h, mi, s));
+    EXPECT_FALSE(sdk->SetDeviceTime(1, 2024, 5, 7, 14, 30, 59));
+    EXPECT_FALSE(sdk->RefreshData(1));
 }
 
 // ---- connections ----

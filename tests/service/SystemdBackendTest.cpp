@@ -128,7 +128,8 @@ TEST_F(SystemdBackendTest, CreateWritesTheUnitReloadsAndEnables)
                               nullptr));
     EXPECT_EQ(calls(), (std::vector<std::string>{kShow, kReload, "[--no-ask-password][enable][--][Tarvik.service]"}));
     EXPECT_EQ(ReadFile(unitFile), "[Unit]\nDescription=Tarvik\nRequires=Tcpip.service\nAfter=Tcpip.service\n\n"
-                                  "[Service]\nType=simple\nExecStart=\"/var/lib/x y/TarvikService.exe\"\n\n"
+                                  "[Service]\nType=notify\nExecStart=\"/var/lib/x y/TarvikService.exe\" run\n"
+                                  "Restart=on-failure\nTimeoutStopSec=120\n\n"
                                   "[Install]\nWantedBy=multi-user.target\n");
     EXPECT_EQ(fs::status(unitFile).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);

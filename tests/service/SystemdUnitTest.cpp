@@ -61,8 +61,10 @@ TEST(SystemdUnit, UnitFileRunsTheProgramAtBootAfterItsDependencies)
                                         "After=network-online.target\n"
                                         "\n"
                                         "[Service]\n"
-                                        "Type=simple\n"
-                                        "ExecStart=\"/var/lib/tarvik/TarvikService.exe\"\n"
+                                        "Type=notify\n"
+                                        "ExecStart=\"/var/lib/tarvik/TarvikService.exe\" run\n"
+                                        "Restart=on-failure\n"
+                                        "TimeoutStopSec=120\n"
                                         "\n"
                                         "[Install]\n"
                                         "WantedBy=multi-user.target\n");

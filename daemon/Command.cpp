@@ -1,0 +1,21 @@
+#include "Command.h"
+
+#include "ImportNowCommand.h"
+#include "RunCommand.h"
+
+namespace tarvik::service {
+
+std::string Command::usage() const
+{
+    return "usage: tarvik-service " + name + (arguments.empty() ? "" : " " + arguments);
+}
+
+std::vector<std::unique_ptr<Command>> AllCommands()
+{
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(std::make_unique<RunCommand>());
+    commands.push_back(std::make_unique<ImportNowCommand>());
+    return commands;
+}
+
+} // namespace tarvik::service

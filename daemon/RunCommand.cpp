@@ -1,0 +1,94 @@
+#include "RunCommand.h"
+
+#include <systemd/sd-daemon.h>
+
+#include "ImportJob.h"
+#include "Schedule.h"
+#include "ServiceSettings.h"
+#include "SignalWatcher.h"
+#include "env/LocaleTime.h"
+#include "env/ProgramFolder.h"
+#include "env/Settings.h"
+#include "sdk/SdkTimeouts.h"
+
+namespace tarvik::service {
+
+namespace {
+
+// Tells systemd (when it started this process) how the service is doing.
+void Notify(const std::string& state)
+{
+    sd_notify(0, state.c_str());
+}
+
+// The settings as the file holds them now; false, with the reason logged, when it cannot be read.
+bool ReadSchedule(const TJobOutput& output)
+{
+    try {
+        if (GetProgramFolder(true).empty())
+            return false;
+        LoadServiceSettings();
+        return true;
+    } catch (const std::exception& e) {
+        output.message(TPriority::Error, e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+RunCommand::RunCommand()
+    : Command("run", "", "Runs the background service: the daily automatic import at the import time (for systemd)")
+{
+}
+
+int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err)
+{
+    if (!args.empty()) {
+        err << "tarvik-service run: unknown argument '" << args.front() << "'\n" << usage() << '\n';
+        return kExitUsage;
+    }
+    TJournal journal(err);
+    TStopSignal stop;
+    const TSignalWatcher signals([&](int) {
+        Notify("STOPPING=1");
+        journal.Write(TPriority::Info, "Stopping");
+        SetTransfersStopped(true);
+        stop.Request();
+    });
+    TJobOutput output;
+    output.message = [&journal](TPriority priority, const std::string& text) { journal.Write(priority, text); };
+    output.devices.line = [&journal](std::size_t, const std::string& device, TEnrollLogType type,
+                                     const std::string& text) { journal.Write(PriorityOf(type), device, text); };
+    output.devices.ended = [&journal](std::size_t, const TDeviceReport& report) {
+        journal.Write(SummaryPriority(report), report.name, SummaryText(report));
+    };
+    SetProgramFolderReporter([&](const std::string& message) { journal.Write(TPriority::Error, message); });
+
+    RecoverImportingFlag(output);
+    Notify("READY=1");
+    journal.Write(TPriority::Info, "Started");
+    std::string plan; // what the journal last said of the schedule
+    while (!stop.Requested()) {
+        const auto now = std::chrono::system_clock::now();
+        if (ReadSchedule(output) && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
+            Notify("STATUS=Importing");
+            const TJobStatus status = RunImportJob({}, output, stop);
+            if (status == TJobStatus::Succeeded || status == TJobStatus::DevicesFailed)
+                journal.Write(TPriority::Info, "The day's import has ended");
+        }
+        const std::string next = AutoImport ? "The automatic import runs daily at " + FormatLocaleTime(ImportTime)
+                                            : "The automatic import is off";
+        if (next != plan) {
+            journal.Write(TPriority::Info, next);
+            Notify("STATUS=" + next);
+            plan = next;
+        }
+        stop.WaitUntil(NextCheck(std::chrono::system_clock::now()));
+    }
+    SetProgramFolderReporter({});
+    journal.Write(TPriority::Info, "Stopped");
+    return kExitSuccess;
+}
+
+} // namespace tarvik::service

@@ -1,0 +1,9 @@
+// tarvik-service: the background service of Tarvik and imports from a shell.
+#include <iostream>
+
+#include "ServiceProgram.h"
+
+int main(int argc, char** argv)
+{
+    return tarvik::service::ServiceMain({argv + 1, argv + argc}, std::cout, std::cerr);
+}

@@ -1,0 +1,143 @@
+#include "ServiceTestSupport.h"
+
+#include <algorithm>
+
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
+
+namespace tarvik::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whole runs stay far below this even on a loaded machine; it only keeps a broken run from hanging.
+constexpr std::chrono::milliseconds kRunBound{120000};
+
+} // namespace
+
+sim::TerminalSimOptions Answering(std::size_t records)
+{
+    sim::TerminalSimOptions o;
+    o.generatedRecords = records;
+    return o;
+}
+
+sim::TerminalSimOptions Silent()
+{
+    sim::TerminalSimOptions o;
+    o.fault = sim::Fault::kSilent;
+    return o;
+}
+
+// Deadlines short enough that a silent terminal is given up soon, long enough for loopback under
+// sanitizers.
+ServiceProgramTest::ServiceProgramTest()
+    : FCommon("TARVIK_COMMON_APPDATA", FDir.path().string()), FConnect("TARVIK_CONNECT_TIMEOUT_MS", "1500"),
+      FAnswer("TARVIK_ANSWER_TIMEOUT_MS", "5000")
+{
+    fs::create_directories(programFolder());
+    fs::create_directories(outputFolder());
+    WriteSettings();
+}
+
+fs::path ServiceProgramTest::programFolder() const
+{
+    return FDir.path() / kProgramFolderName;
+}
+
+void ServiceProgramTest::WriteSettings(const std::string& more)
+{
+    // The first of two equal keys counts: `more` overrides what follows.
+    WriteFile(settingsFile(), "[Public]\n" + more + "setImportedDataDir=" + outputFolder().string() +
+                                  "\nsetAutoImport=0\n_RetryDelaySecs=0\n");
+}
+
+sim::TerminalSim& ServiceProgramTest::AddTerminal(const std::string& name, sim::TerminalSimOptions options)
+{
+    FWatches.push_back(std::make_unique<TerminalWatch>());
+    TerminalWatch& watch = *FWatches.back();
+    const int32_t id = devices.getNewId();
+    const fs::path output = outputFolder();
+    options.log = [this, &watch, id, output](const std::string& line) {
+        const std::lock_guard lock(watch.lock);
+        watch.requests.push_back(line);
+        if (line.find("DATA_REQUEST") != std::string::npos) {
+            const int now = ++FInTransfer;
+            int most = FMostInTransfer;
+            while (now > most && !FMostInTransfer.compare_exchange_weak(most, now)) {
+            }
+        }
+        if (line.find(" EXIT ") != std::string::npos &&
+            std::any_of(watch.requests.begin(), watch.requests.end(),
+                        [](const std::string& r) { return r.find("DATA_REQUEST") != std::string::npos; })) {
+            --FInTransfer;
+        }
+        if (line.find("CLEAR_ATTLOG") != std::string::npos) {
+            ++watch.clears;
+            bool saved = false;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(output, error))
+                saved = saved || entry.path().filename().string().rfind("D" + std::to_string(id) + "_", 0) == 0;
+            if (!saved)
+                ++watch.clearsBeforeFile;
+        }
+        watch.changed.notify_all();
+    };
+    FSims.push_back(std::make_unique<sim::TerminalSim>(std::move(options)));
+    // Emptied after a successful import.
+    devices.AddDevice(id, "", name, "", "", "", edtFingerPrint, 0, 0, true, false, 1, edcEtherNet, "", 0, "127.0.0.1",
+                      FSims.back()->Port(), "");
+    return *FSims.back();
+}
+
+void ServiceProgramTest::WriteDevices()
+{
+    WritePackedText(devicesFile().string(), devices.GetJSonText());
+}
+
+std::unique_ptr<ChildProgram> ServiceProgramTest::Start(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{TARVIK_SERVICE_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<ChildProgram>(argv);
+}
+
+int ServiceProgramTest::Run(const std::vector<std::string>& args, std::string* output, std::string* errors)
+{
+    const auto child = Start(args);
+    const int status = child->Wait(kRunBound);
+    if (output)
+        *output = child->Output();
+    if (errors)
+        *errors = child->Errors();
+    return status;
+}
+
+std::vector<fs::path> ServiceProgramTest::OperationFiles(int32_t id) const
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(outputFolder())) {
+        if (entry.path().filename().string().rfind("D" + std::to_string(id) + "_", 0) == 0)
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
+TEnrollOperation ServiceProgramTest::ReadOperation(const fs::path& file) const
+{
+    std::string text;
+    EXPECT_TRUE(ReadPackedText(file.string(), text)) << file;
+    TEnrollOperation operation(0);
+    EXPECT_TRUE(operation.FromJSonStr(text)) << file;
+    return operation;
+}
+
+void ServiceProgramTest::ReadDevices(TEnrollDevicesList& list) const
+{
+    std::string text;
+    ASSERT_TRUE(ReadPackedText(devicesFile().string(), text));
+    ASSERT_TRUE(list.LoadFromJson(text));
+}
+
+} // namespace tarvik::test

@@ -1,0 +1,127 @@
+#include <algorithm>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+
+#include "ImportTestSupport.h"
+#include "import/DeviceImport.h"
+
+namespace tarvik::testing {
+namespace {
+
+struct Imported {
+    TDeviceImportResult result;
+    std::vector<LoggedLine> lines;
+    int listSaves = 0;
+};
+
+Imported Import(TEnrollDevice& device, TImportSaving saving)
+{
+    Imported imported;
+    const auto listSave = saving.SaveDevicesList;
+    saving.SaveDevicesList = [&imported, listSave](TEnrollDevice& d) {
+        ++imported.listSaves;
+        if (listSave)
+            listSave(d);
+    };
+    imported.result = ImportDevice(device, saving,
+                                   [&](const std::string& text, const TEnrollLog& log) {
+                                       imported.lines.push_back({text, log.LogType});
+                                   },
+                                   {});
+    return imported;
+}
+
+TImportSaving Saving(std::function<std::string(TEnrollDevice&)> save)
+{
+    TImportSaving saving;
+    saving.SaveOperation = std::move(save);
+    return saving;
+}
+
+std::string Named(TEnrollDevice&)
+{
+    return "saved.edf";
+}
+
+bool HasLine(const Imported& imported, const std::string& text, TEnrollLogType type)
+{
+    return std::find(imported.lines.begin(), imported.lines.end(), LoggedLine{text, type}) != imported.lines.end();
+}
+
+TEST_F(ImportTest, EachWayAnImportEndsHasItsOutcome)
+{
+    auto& records = AddTerminal("Full", SimWith(12));
+    auto& few = AddTerminal("Few", SimWith(4));
+    AddTerminal("Silent", Silent());
+    auto& refusing = AddTerminal("Refusing save", SimWith(12));
+    TEnrollDevice& serial = devices.AddDevice(devices.getNewId(), "", "Serial", "", "", "", edtFingerPrint, 0, 0, true,
+                                              false, 1, edcSerial, "1", 9600, "", 0, "");
+    TEnrollDevice& handPunch = devices.AddDevice(devices.getNewId(), "", "Hand", "", "", "", edtHandPunch, 0, 0, true,
+                                                 false, 1, edcEtherNet, "", 0, "127.0.0.1", 1, "");
+
+    const Imported full = Import(devices[0], Saving(Named));
+    EXPECT_EQ(full.result.outcome, TImportOutcome::Imported);
+    EXPECT_EQ(full.result.fileName, "saved.edf");
+    EXPECT_EQ(full.listSaves, 1);
+    EXPECT_TRUE(HasLine(full, "Import_done", eltOk));
+    EXPECT_EQ(records.RecordCount(), 0u);
+
+    const Imported fewer = Import(devices[1], Saving(Named));
+    EXPECT_EQ(fewer.result.outcome, TImportOutcome::TooFewRecords);
+    EXPECT_EQ(fewer.listSaves, 0);
+    EXPECT_EQ(few.RecordCount(), 4u);
+
+    const Imported silent = Import(devices[2], Saving(Named));
+    EXPECT_EQ(silent.result.outcome, TImportOutcome::NotConnected);
+    EXPECT_TRUE(HasLine(silent, " Error connection with device : Silent", eltError));
+
+    const Imported unsaved =
+        Import(devices[3], Saving([](TEnrollDevice&) -> std::string { throw std::runtime_error("disk full"); }));
+    EXPECT_EQ(unsaved.result.outcome, TImportOutcome::Failed);
+    EXPECT_TRUE(HasLine(unsaved, "The records could not be saved; the terminal keeps them: disk full", eltError));
+    EXPECT_EQ(refusing.RecordCount(), 12u);
+
+    // Out of reach on this platform: failed, and not worth another try.
+    EXPECT_EQ(Import(serial, Saving(Named)).result.outcome, TImportOutcome::Failed);
+    const Imported hand = Import(handPunch, Saving(Named));
+    EXPECT_EQ(hand.result.outcome, TImportOutcome::Failed);
+    EXPECT_TRUE(HasLine(hand, "Device Hand is of type 1, which cannot be imported", eltError));
+}
+
+TEST_F(ImportTest, AFailedListSaveIsTheDevicesErrorLineAndTheRecordsStaySaved)
+{
+    AddTerminal("Gate", SimWith(8));
+    TImportSaving saving = Saving(Named);
+    saving.SaveDevicesList = [](TEnrollDevice&) { throw std::runtime_error("read-only folder"); };
+    const Imported imported = Import(devices[0], saving);
+    EXPECT_EQ(imported.result.outcome, TImportOutcome::Failed);
+    EXPECT_EQ(imported.result.fileName, "saved.edf");
+    EXPECT_TRUE(HasLine(imported, "Error saving the devices list / read-only folder", eltError));
+}
+
+TEST_F(ImportTest, ThreadsWithAnSdkOfTheirOwnConnectThroughDifferentObjects)
+{
+    TerminalSdk& process = CreateSharedSdk();
+    TerminalSdk* seen[2] = {};
+    std::thread threads[2];
+    // Both objects live at once, so that their addresses tell them apart.
+    std::latch made(2);
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = std::thread([&seen, &made, i] {
+            const TThreadSdk own;
+            EXPECT_EQ(SharedSdk(), nullptr) << "made at the thread's first connect";
+            seen[i] = &CreateSharedSdk();
+            EXPECT_EQ(SharedSdk(), seen[i]);
+            made.arrive_and_wait();
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[0], &process);
+    EXPECT_EQ(SharedSdk(), &process);
+}
+
+} // namespace
+} // namespace tarvik::testing

@@ -22,13 +22,13 @@ void TEnrollDevice::SetDeviceData(int32_t DeviceId_, const std::string& DeviceGu
                                   int32_t DeviceDiscardMins_, bool DeviceActive_, bool DeviceSaveEnrollData_,
                                   int32_t DeviceEmptySetting_, int32_t ConnectionType_, const std::string& ComPort_,
                                   int32_t BaudRate_, const std::string& IpAddress_, int32_t IpPort_,
-                                  const std::string& CommPassword_)
+                                  const std::string& CommPassword_, const std::string& DeviceSerialNo_)
 {
     DeviceId = DeviceId_;
     DeviceGuid = DeviceGuid_;
     EditDeviceData(DeviceName_, DeviceEName_, DeviceLocation_, DeviceNote_, DeviceType_, DeviceMoveType_,
                    DeviceDiscardMins_, DeviceActive_, DeviceSaveEnrollData_, DeviceEmptySetting_, ConnectionType_,
-                   ComPort_, BaudRate_, IpAddress_, IpPort_, CommPassword_);
+                   ComPort_, BaudRate_, IpAddress_, IpPort_, CommPassword_, DeviceSerialNo_);
     EnrollOperation.DeviceGuid = DeviceGuid;
 }
 
@@ -37,7 +37,8 @@ void TEnrollDevice::EditDeviceData(const std::string& DeviceName_, const std::st
                                    int32_t DeviceType_, int32_t DeviceMoveType_, int32_t DeviceDiscardMins_,
                                    bool DeviceActive_, bool DeviceSaveEnrollData_, int32_t DeviceEmptySetting_,
                                    int32_t ConnectionType_, const std::string& ComPort_, int32_t BaudRate_,
-                                   const std::string& IpAddress_, int32_t IpPort_, const std::string& CommPassword_)
+                                   const std::string& IpAddress_, int32_t IpPort_, const std::string& CommPassword_,
+                                   const std::string& DeviceSerialNo_)
 {
     DeviceName = DeviceName_;
     DeviceEName = DeviceEName_;
@@ -55,6 +56,7 @@ void TEnrollDevice::EditDeviceData(const std::string& DeviceName_, const std::st
     DeviceConnSettings.IpAddress = IpAddress_;
     DeviceConnSettings.IpPort = IpPort_;
     DeviceConnSettings.CommPassword = CommPassword_;
+    DeviceSerialNo = DeviceSerialNo_;
 }
 
 std::string TEnrollDevice::getJSonText() const
@@ -112,7 +114,7 @@ bool TEnrollDevice::LoadFromJson(const std::string& JsonText)
                    json::ReadBool(d, "DeviceActive"), json::ReadBool(d, "DeviceSaveEnrollData"),
                    json::ReadInt(d, "DeviceEmptySetting"), json::ReadInt(d, "ConnectionType"),
                    json::ReadText(d, "ComPort"), json::ReadInt(d, "BaudRate"), json::ReadText(d, "IpAddress"),
-                   json::ReadInt(d, "IpPort"), json::ReadText(d, "CommPassword"));
+                   json::ReadInt(d, "IpPort"), json::ReadText(d, "CommPassword"), json::ReadText(d, "DeviceSerialNo"));
     TEnrollOperation& op = EnrollOperation;
     op.OperId = json::ReadInt(d, "OperId");
     op.OperDate = json::ReadDouble(d, "OperDate");
@@ -125,7 +127,6 @@ bool TEnrollDevice::LoadFromJson(const std::string& JsonText)
     op.OperLastMoveDate = json::ReadDouble(d, "OperLastMoveDate");
     op.OperLastMoveTime = json::ReadDouble(d, "OperLastMoveTime");
     op.OperNote = json::ReadText(d, "OperNote");
-    DeviceSerialNo = json::ReadText(d, "DeviceSerialNo");
     return true;
 }
 

@@ -55,13 +55,15 @@ public:
                        int32_t DeviceDiscardMins_, bool DeviceActive_, bool DeviceSaveEnrollData_,
                        int32_t DeviceEmptySetting_, int32_t ConnectionType_, const std::string& ComPort_,
                        int32_t BaudRate_, const std::string& IpAddress_, int32_t IpPort_,
-                       const std::string& CommPassword_);
+                       const std::string& CommPassword_, const std::string& DeviceSerialNo_ = {});
+    // The serial number is not optional here: a change that left it out would drop a push
+    // device's serial number.
     void EditDeviceData(const std::string& DeviceName_, const std::string& DeviceEName_,
                         const std::string& DeviceLocation_, const std::string& DeviceNote_, int32_t DeviceType_,
                         int32_t DeviceMoveType_, int32_t DeviceDiscardMins_, bool DeviceActive_,
                         bool DeviceSaveEnrollData_, int32_t DeviceEmptySetting_, int32_t ConnectionType_,
                         const std::string& ComPort_, int32_t BaudRate_, const std::string& IpAddress_, int32_t IpPort_,
-                        const std::string& CommPassword_);
+                        const std::string& CommPassword_, const std::string& DeviceSerialNo_);
 
     // The device document: settings and the summary of the last operation, no movements.
     std::string getJSonText() const;

@@ -12,12 +12,12 @@ TEnrollDevice& TEnrollDevicesList::AddDevice(int32_t DeviceId_, const std::strin
                                              bool DeviceActive, bool DeviceSaveEnrollData_, int32_t DeviceEmptySetting_,
                                              int32_t ConnectionType_, const std::string& ComPort_, int32_t BaudRate_,
                                              const std::string& IpAddress_, int32_t IpPort_,
-                                             const std::string& CommPassword_)
+                                             const std::string& CommPassword_, const std::string& DeviceSerialNo_)
 {
     auto device = std::make_unique<TEnrollDevice>(0);
     device->SetDeviceData(DeviceId_, DeviceGuid_, DeviceName_, DeviceEName_, DeviceLocation_, DeviceNote_, DeviceType_,
                           DeviceMoveType_, DeviceDiscardMins_, DeviceActive, DeviceSaveEnrollData_, DeviceEmptySetting_,
-                          ConnectionType_, ComPort_, BaudRate_, IpAddress_, IpPort_, CommPassword_);
+                          ConnectionType_, ComPort_, BaudRate_, IpAddress_, IpPort_, CommPassword_, DeviceSerialNo_);
     return Append(std::move(device));
 }
 
@@ -31,13 +31,15 @@ bool TEnrollDevicesList::EditDevice(int32_t Index, const std::string& DeviceName
                                     int32_t DeviceType_, int32_t DeviceMoveType_, int32_t DeviceDiscardMins_,
                                     bool DeviceActive, bool DeviceSaveEnrollData_, int32_t DeviceEmptySetting_,
                                     int32_t ConnectionType_, const std::string& ComPort_, int32_t BaudRate_,
-                                    const std::string& IpAddress_, int32_t IpPort_, const std::string& CommPassword_)
+                                    const std::string& IpAddress_, int32_t IpPort_, const std::string& CommPassword_,
+                                    const std::string& DeviceSerialNo_)
 {
     if (Index < 0 || Index >= Count())
         return false;
     (*this)[Index].EditDeviceData(DeviceName_, DeviceEName_, DeviceLocation_, DeviceNote_, DeviceType_, DeviceMoveType_,
                                   DeviceDiscardMins_, DeviceActive, DeviceSaveEnrollData_, DeviceEmptySetting_,
-                                  ConnectionType_, ComPort_, BaudRate_, IpAddress_, IpPort_, CommPassword_);
+                                  ConnectionType_, ComPort_, BaudRate_, IpAddress_, IpPort_, CommPassword_,
+                                  DeviceSerialNo_);
     DataChanged();
     return true;
 }

@@ -27,14 +27,15 @@ public:
                              int32_t DeviceDiscardMins_, bool DeviceActive, bool DeviceSaveEnrollData_,
                              int32_t DeviceEmptySetting_, int32_t ConnectionType_, const std::string& ComPort_,
                              int32_t BaudRate_, const std::string& IpAddress_, int32_t IpPort_,
-                             const std::string& CommPassword_);
+                             const std::string& CommPassword_, const std::string& DeviceSerialNo_ = {});
     TEnrollDevice& AddDevice();
+    // Every setting is given, the serial number too, so that no change drops it unseen.
     bool EditDevice(int32_t Index, const std::string& DeviceName_, const std::string& DeviceEName_,
                     const std::string& DeviceLocation_, const std::string& DeviceNote_, int32_t DeviceType_,
                     int32_t DeviceMoveType_, int32_t DeviceDiscardMins_, bool DeviceActive, bool DeviceSaveEnrollData_,
                     int32_t DeviceEmptySetting_, int32_t ConnectionType_, const std::string& ComPort_,
-                    int32_t BaudRate_, const std::string& IpAddress_, int32_t IpPort_,
-                    const std::string& CommPassword_);
+                    int32_t BaudRate_, const std::string& IpAddress_, int32_t IpPort_, const std::string& CommPassword_,
+                    const std::string& DeviceSerialNo_);
     bool DeleteDevice(int32_t Index);
 
     // One more than the highest device number, and at least 1.

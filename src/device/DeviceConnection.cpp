@@ -142,12 +142,13 @@ TEnrollDevConnectResult CheckConnection(TEnrollDevice& device)
 
 bool TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
                     int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
-                    std::string& Serial)
+                    int32_t DeviceId, const std::string& DeviceSerialNo, std::string& Serial)
 {
     Serial.clear();
-    TEnrollDevice device(0);
+    TEnrollDevice device(DeviceId);
     device.DeviceType = DeviceType;
     device.DeviceConnSettings = {ConnectionType, ComPort, BaudRate, IpAddress, IpPort, CommPassword};
+    device.DeviceSerialNo = DeviceSerialNo;
     const TEnrollDevConnectResult result = CheckConnection(device);
     Serial = device.DeviceSerial;
     return result == ecrOk;

@@ -28,9 +28,10 @@ TEnrollDevConnectResult ConnectZKVer3(TEnrollDevice& device);
 void DisconnectDevice(TEnrollDevice& device);
 
 // Whether a terminal answers to these settings, and its serial number (empty when it does not).
-// No log line is written anywhere.
+// A push terminal is known by its device's number and serial number, which the receiver's record
+// of its last request is kept under. No log line is written anywhere.
 bool TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
                     int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
-                    std::string& Serial);
+                    int32_t DeviceId, const std::string& DeviceSerialNo, std::string& Serial);
 
 } // namespace tarvik

@@ -1,5 +1,8 @@
 #include "device/PushConnection.h"
 
+#include <arpa/inet.h>
+#include <cstring>
+
 #include "push/PushFiles.h"
 
 namespace tarvik {
@@ -23,6 +26,22 @@ TEnrollDevConnectResult ConnectPush(TEnrollDevice& device)
     device.DeviceSerial = device.DeviceSerialNo;
     device.AddLog(" Connection successfully with : " + device.DeviceName, eltOk);
     return ecrOk;
+}
+
+std::optional<std::string> PushTerminalAddress(const std::string& text)
+{
+    char written[INET6_ADDRSTRLEN] = {};
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1)
+        return inet_ntop(AF_INET, &v4, written, sizeof written);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1)
+        return std::nullopt;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        std::memcpy(&v4, &v6.s6_addr[12], sizeof v4);
+        return inet_ntop(AF_INET, &v4, written, sizeof written);
+    }
+    return inet_ntop(AF_INET6, &v6, written, sizeof written);
 }
 
 } // namespace tarvik

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "core/EnrollDevice.h"
 
@@ -17,5 +19,11 @@ TEnrollDevConnectResult ConnectPush(TEnrollDevice& device);
 
 // Whether the receiver heard the terminal of device `DeviceId` within kPushHeardWithin.
 bool PushTerminalHeard(int32_t DeviceId);
+
+// The network address a push device's terminal is to post from, written as the receiver sees a
+// caller's address: a numeric IPv4 or IPv6 address in its usual form ("10.0.0.7", "fe80::1"), an
+// IPv4 address mapped into IPv6 as the IPv4 address. None for any other text (a host name, a
+// typing error), which would never match a caller.
+std::optional<std::string> PushTerminalAddress(const std::string& text);
 
 } // namespace tarvik

@@ -27,9 +27,9 @@ bool TConnectionTestRun::Start(const TConnectionTestSettings& settings)
         bool connected = false;
         try {
             std::string serial; // the window has no use for the serial number
-            connected =
-                tester && tester(settings.DeviceType, settings.ConnectionType, settings.ComPort, settings.BaudRate,
-                                 settings.IpAddress, settings.IpPort, settings.CommPassword, serial);
+            connected = tester && tester(settings.DeviceType, settings.ConnectionType, settings.ComPort,
+                                         settings.BaudRate, settings.IpAddress, settings.IpPort, settings.CommPassword,
+                                         settings.DeviceId, settings.DeviceSerialNo, serial);
         } catch (...) {
             connected = false;
         }

@@ -14,9 +14,10 @@ namespace tarvik {
 
 // Tries the settings and answers whether the terminal answered; the serial number goes to the last
 // argument. The program passes TestConnection; tests pass their own.
-using TConnectionTester = std::function<bool(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType,
-                                             const std::string& ComPort, int BaudRate, const std::string& IpAddress,
-                                             int IpPort, const std::string& CommPassword, std::string& Serial)>;
+using TConnectionTester =
+    std::function<bool(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
+                       int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
+                       int32_t DeviceId, const std::string& DeviceSerialNo, std::string& Serial)>;
 
 // The settings of one test, as the window takes them from its fields.
 struct TConnectionTestSettings {
@@ -27,6 +28,9 @@ struct TConnectionTestSettings {
     std::string IpAddress;
     int IpPort = 0;
     std::string CommPassword;
+    // A push terminal: the stored device whose record of the terminal's last request answers.
+    int32_t DeviceId = 0;
+    std::string DeviceSerialNo;
 };
 
 class TConnectionTestRun : public QObject {

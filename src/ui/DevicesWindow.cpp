@@ -4,6 +4,7 @@
 #include <QListWidget>
 
 #include "core/EnrollDevicesList.h"
+#include "device/PushConnection.h"
 #include "env/Guid.h"
 #include "ui/MessageDialog.h"
 #include "ui/STButton.h"
@@ -18,6 +19,7 @@ namespace {
 // Positions of the connection-type list, which are the stored values.
 constexpr int kSerialPosition = edcSerial;
 constexpr int kNetworkPosition = edcEtherNet;
+constexpr int kPushPosition = edcPush;
 // A new device starts on the local network: serial and USB terminals cannot be reached here.
 constexpr int kNewDevicePosition = kNetworkPosition;
 
@@ -54,6 +56,7 @@ struct TFrmDevices::TFieldValues {
     std::string IpAddress;
     int32_t IpPort;
     std::string CommPassword;
+    std::string DeviceSerialNo;
 };
 
 TFrmDevices::TFrmDevices(TEnrollDevicesList& Devices, TConnectionTester Tester, QWidget* parent)
@@ -105,6 +108,7 @@ void TFrmDevices::cbConnectTypecbChange()
     const int position = cbConnectType->currentIndex();
     pnlComPortSettings->setVisible(position == kSerialPosition);
     pnlLanPortSettings->setVisible(position == kNetworkPosition);
+    pnlPushSettings->setVisible(position == kPushPosition);
 }
 
 void TFrmDevices::btnAddClick()
@@ -147,7 +151,7 @@ void TFrmDevices::btnConnectTestClick()
 void TFrmDevices::ClearDeviceFields()
 {
     for (TSTEdit* field : {edtDeviceName, edtDeviceLName, edtDeviceLocation, edtDeviceNote, edtCommPassword, edtComPort,
-                           edtIpAddress, edtDiscardMinuts})
+                           edtIpAddress, edtDeviceSerialNo, edtPushAddress, edtDiscardMinuts})
         field->setText(QString());
     cbDeviceType->setCurrentIndex(0);
     chbDeviceActive->setChecked(true);
@@ -171,8 +175,9 @@ void TFrmDevices::SetEditMode(TEditModee mode)
     const bool editing = mode != emView;
     edtDeviceId->setEnabled(mode == emAdd);
     pnlDevicesList->setEnabled(!editing);
-    for (TSTEdit* field : {edtDeviceName, edtDeviceLName, edtDeviceLocation, edtDeviceNote, edtCommPassword, edtComPort,
-                           edtComBaudRate, edtIpAddress, edtIpPort, edtDiscardMinuts})
+    for (TSTEdit* field :
+         {edtDeviceName, edtDeviceLName, edtDeviceLocation, edtDeviceNote, edtCommPassword, edtComPort, edtComBaudRate,
+          edtIpAddress, edtIpPort, edtDeviceSerialNo, edtPushAddress, edtDiscardMinuts})
         field->setReadOnly(!editing);
     for (QWidget* control : std::initializer_list<QWidget*>{cbDeviceType, cbConnectType, cbMovesType,
                                                             cbMovesClearMethod, chbDeviceActive, chbSaveEnrollData})
@@ -199,6 +204,16 @@ void TFrmDevices::SelectListEntry(int index)
     FFillingList = false;
 }
 
+int TFrmDevices::PushDeviceIndex(const QString& serialNo) const
+{
+    for (int i = 0; i < FDevices.Count(); ++i) {
+        const TEnrollDevice& device = FDevices[i];
+        if (device.DeviceConnSettings.ConnectionType == edcPush && Text(device.DeviceSerialNo) == serialNo)
+            return i;
+    }
+    return -1;
+}
+
 void TFrmDevices::ShowDevice(int index)
 {
     FDeviceIndex = index;
@@ -219,6 +234,9 @@ void TFrmDevices::ShowDevice(int index)
     edtComBaudRate->setValue(settings.BaudRate);
     edtIpAddress->setText(Text(settings.IpAddress));
     edtIpPort->setValue(settings.IpPort);
+    edtDeviceSerialNo->setText(Text(device.DeviceSerialNo));
+    // A push device keeps its terminal's address where a network device keeps its own.
+    edtPushAddress->setText(Text(settings.IpAddress));
     edtCommPassword->setText(Text(settings.CommPassword));
     cbMovesType->setCurrentIndex(device.DeviceMoveType);
     cbMovesClearMethod->setCurrentIndex(device.DeviceEmptySetting);
@@ -238,6 +256,16 @@ void TFrmDevices::TestDeviceConnection(std::function<void(bool connected)> answe
     settings.IpAddress = Utf8(edtIpAddress->text());
     settings.IpPort = NumberOr(edtIpPort, 3600);
     settings.CommPassword = Utf8(edtCommPassword->text());
+    if (settings.ConnectionType == edcPush) {
+        // The receiver hears only the terminals of stored push devices, and keeps the record of
+        // each one's last request under that device's number.
+        settings.IpAddress = Utf8(edtPushAddress->text());
+        const int stored = PushDeviceIndex(edtDeviceSerialNo->text().trimmed());
+        if (stored >= 0) {
+            settings.DeviceId = FDevices[stored].DeviceId;
+            settings.DeviceSerialNo = FDevices[stored].DeviceSerialNo;
+        }
+    }
     if (!FTestRun->Start(settings))
         return;
     btnConnectTest->setEnabled(false);
@@ -271,6 +299,8 @@ bool TFrmDevices::ValidateDevice()
     const QString comPort = edtComPort->text();
     const QString ipAddress = edtIpAddress->text();
     const int ipPort = NumberOr(edtIpPort, 0);
+    const QString serialNo = edtDeviceSerialNo->text().trimmed();
+    const QString pushAddress = edtPushAddress->text().trimmed();
 
     const auto refuse = [](const char* text) {
         ShowErrorMessage(QString::fromUtf8(text));
@@ -291,6 +321,9 @@ bool TFrmDevices::ValidateDevice()
             return refuse("المنفذ مكرر");
         if (connectionType == kNetworkPosition && ipAddress == Text(settings.IpAddress) && ipPort == settings.IpPort)
             return refuse("إعدادات الإتصال مكررة مع جهاز آخر");
+        // The receiver tells push terminals apart by their serial numbers alone.
+        if (connectionType == kPushPosition && !serialNo.isEmpty() && serialNo == Text(device.DeviceSerialNo))
+            return refuse("الرقم التسلسلي مكرر مع جهاز آخر");
     }
     if (name.isEmpty())
         return refuse("الرجاء إدخال اسم الجهاز");
@@ -306,6 +339,14 @@ bool TFrmDevices::ValidateDevice()
         if (ipAddress.trimmed().isEmpty())
             return refuse("الرجاء إدخال عنوان الشبكة");
     }
+    if (connectionType == kPushPosition) {
+        if (serialNo.isEmpty())
+            return refuse("الرجاء إدخال الرقم التسلسلي للجهاز");
+        // The address is optional; one given is compared with each caller's, so a host name or a
+        // typing error would shut the terminal out.
+        if (!pushAddress.isEmpty() && !PushTerminalAddress(Utf8(pushAddress)))
+            return refuse("عنوان الشبكة غير صحيح");
+    }
     return true;
 }
 
@@ -313,6 +354,15 @@ TFrmDevices::TFieldValues TFrmDevices::TakeFieldValues(bool adding) const
 {
     // Names and the location lose their surrounding blanks only when a device is added.
     const auto name = [adding](const TSTEdit* field) { return Utf8(adding ? field->text().trimmed() : field->text()); };
+    // A push device: the serial number and the address in the form the receiver compares with
+    // what terminals send; other devices carry no serial number.
+    const bool push = cbConnectType->currentIndex() == kPushPosition;
+    std::string ipAddress = Utf8(edtIpAddress->text());
+    std::string serialNo;
+    if (push) {
+        ipAddress = PushTerminalAddress(Utf8(edtPushAddress->text().trimmed())).value_or(std::string());
+        serialNo = Utf8(edtDeviceSerialNo->text().trimmed());
+    }
     return TFieldValues{NumberOr(edtDeviceId, 0),
                         name(edtDeviceName),
                         name(edtDeviceLName),
@@ -327,9 +377,10 @@ TFrmDevices::TFieldValues TFrmDevices::TakeFieldValues(bool adding) const
                         cbConnectType->currentIndex(),
                         Utf8(edtComPort->text()),
                         NumberOr(edtComBaudRate, 1),
-                        Utf8(edtIpAddress->text()),
+                        ipAddress,
                         NumberOr(edtIpPort, 3600),
-                        Utf8(edtCommPassword->text())};
+                        Utf8(edtCommPassword->text()),
+                        serialNo};
 }
 
 void TFrmDevices::SaveDevice()
@@ -353,7 +404,7 @@ bool TFrmDevices::AddNewDevice()
     FDevices.AddDevice(v.DeviceId, CreateGuidText(), v.DeviceName, v.DeviceEName, v.DeviceLocation, v.DeviceNote,
                        v.DeviceType, v.DeviceMoveType, v.DeviceDiscardMins, v.DeviceActive, v.DeviceSaveEnrollData,
                        v.DeviceEmptySetting, v.ConnectionType, v.ComPort, v.BaudRate, v.IpAddress, v.IpPort,
-                       v.CommPassword);
+                       v.CommPassword, v.DeviceSerialNo);
     FillDevicesList();
     FDeviceIndex = FDevices.Count() - 1;
     SelectListEntry(FDeviceIndex);
@@ -368,7 +419,7 @@ bool TFrmDevices::SaveEditedDevice()
     if (!FDevices.EditDevice(FDeviceIndex, v.DeviceName, v.DeviceEName, v.DeviceLocation, v.DeviceNote, v.DeviceType,
                              v.DeviceMoveType, v.DeviceDiscardMins, v.DeviceActive, v.DeviceSaveEnrollData,
                              v.DeviceEmptySetting, v.ConnectionType, v.ComPort, v.BaudRate, v.IpAddress, v.IpPort,
-                             v.CommPassword))
+                             v.CommPassword, v.DeviceSerialNo))
         return false;
     FillDevicesList();
     return true;

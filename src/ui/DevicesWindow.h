@@ -70,6 +70,8 @@ private:
     bool SaveEditedDevice();
 
     void SelectListEntry(int index);
+    // The stored push device whose serial number is `serialNo`, or -1.
+    int PushDeviceIndex(const QString& serialNo) const;
     void LockWhileTesting(bool locked);
     TFieldValues TakeFieldValues(bool adding) const;
 
@@ -98,6 +100,9 @@ private:
     QWidget* pnlLanPortSettings;
     TSTEdit* edtIpAddress;
     TSTEdit* edtIpPort;
+    QWidget* pnlPushSettings;
+    TSTEdit* edtDeviceSerialNo;
+    TSTEdit* edtPushAddress;
     TSTEdit* edtCommPassword;
     TSTComboBox* cbMovesType;
     TSTComboBox* cbMovesClearMethod;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/DevicesWindow.h"
 #include "ui/ProgramStyle.h"
@@ -136,20 +137,22 @@ void TFrmDevices::BuildControls()
     info->addStretch(1);
 
     // How the terminal is reached.
-    constexpr int connectionCaption = 78;
+    // Wide enough for the push panel's serial number caption; the group below lines up with it.
+    constexpr int connectionCaption = 100;
     QVBoxLayout* connection = nullptr;
     auto* pnlConnectionSettings =
         Group(QStringLiteral("pnlConnectionSettings"), QStringLiteral("إعدادات الإتصال"), pnlClient, connection);
     cbConnectType =
         List(connection, QStringLiteral("cbConnectType"), QStringLiteral("طريقة الإتصال"), connectionCaption,
-             {QStringLiteral("منفذ تسلسلي"), QStringLiteral("شبكة محلية"), QStringLiteral("USB")});
+             {QStringLiteral("منفذ تسلسلي"), QStringLiteral("شبكة محلية"), QStringLiteral("USB"),
+              QStringLiteral("الجهاز يرسل البيانات")});
     btnConnectTest = new TSTButton(QStringLiteral("btnConnectTest"), QStringLiteral("فحص الإتصال"),
                                    QStringLiteral("connect"), pnlConnectionSettings);
     btnConnectTest->setPicture(QStringLiteral("connect"), {16, 16});
     connection->addWidget(btnConnectTest, 0, Qt::AlignLeading);
 
-    // The serial and the network panel share one place; the container keeps its height when the
-    // connection type hides both (USB).
+    // The serial, the network and the push panel share one place; the container keeps its height
+    // when the connection type hides them all (USB).
     auto* panels = new QWidget(pnlConnectionSettings);
     panels->setObjectName(QStringLiteral("pnlPortSettings"));
     auto* panelsLayout = new QGridLayout(panels);
@@ -164,15 +167,25 @@ void TFrmDevices::BuildControls()
     edtIpAddress = Field(network, QStringLiteral("edtIpAddress"), QStringLiteral("العنوان"), connectionCaption);
     edtIpPort =
         Field(network, QStringLiteral("edtIpPort"), QStringLiteral("المنفذ"), connectionCaption, TInputType::Integer);
-    panelsLayout->addWidget(pnlComPortSettings, 0, 0);
-    panelsLayout->addWidget(pnlLanPortSettings, 0, 0);
-    panels->setMinimumHeight(pnlComPortSettings->sizeHint().height());
+    QVBoxLayout* push = nullptr;
+    pnlPushSettings = SettingsPanel(QStringLiteral("pnlPushSettings"), panels, push);
+    edtDeviceSerialNo =
+        Field(push, QStringLiteral("edtDeviceSerialNo"), QStringLiteral("الرقم التسلسلي للجهاز"), connectionCaption);
+    edtPushAddress = Field(push, QStringLiteral("edtPushAddress"), QStringLiteral("العنوان"), connectionCaption);
+    // Pushes are taken from any address unless one is given.
+    edtPushAddress->edit()->setPlaceholderText(QStringLiteral("اختياري"));
+    int panelsHeight = 0;
+    for (QWidget* panel : {pnlComPortSettings, pnlLanPortSettings, pnlPushSettings}) {
+        panelsLayout->addWidget(panel, 0, 0);
+        panelsHeight = std::max(panelsHeight, panel->sizeHint().height());
+    }
+    panels->setMinimumHeight(panelsHeight);
     connection->addWidget(panels);
     edtCommPassword =
         Field(connection, QStringLiteral("edtCommPassword"), QStringLiteral("الشيفرة"), connectionCaption);
 
     // How the movements are treated.
-    constexpr int advancedCaption = 78;
+    constexpr int advancedCaption = connectionCaption;
     QVBoxLayout* advanced = nullptr;
     auto* pnlAdvancedSettings =
         Group(QStringLiteral("pnlAdvancedSettings"), QStringLiteral("إعدادات متقدمة"), pnlClient, advanced);

@@ -64,7 +64,7 @@ TEST(EnrollDevice, EditChangesSettingsOnly)
 {
     TEnrollDevice d(0);
     Describe(d);
-    d.EditDeviceData("new", "", "", "", edtFingerPrint, emtAuto, 0, false, true, 0, edcUSB, "2", 0, "", 0, "");
+    d.EditDeviceData("new", "", "", "", edtFingerPrint, emtAuto, 0, false, true, 0, edcUSB, "2", 0, "", 0, "", "");
     EXPECT_EQ(d.DeviceId, 5);
     EXPECT_EQ(d.DeviceGuid, "{G-5}");
     EXPECT_EQ(d.DeviceName, "new");
@@ -102,8 +102,8 @@ TEST(EnrollDevice, PushDeviceKeepsItsSerialNumberAfterTheOtherMembers)
     TEnrollDevice first(0);
     Describe(first);
     const std::string withoutSerial = first.getJSonText();
-    first.EditDeviceData("Push", "", "", "", edtFingerPrint, emtAuto, 0, true, false, 1, edcPush, "", 0, "", 0, "");
-    first.DeviceSerialNo = "CQZ7\\\"2\"";
+    first.EditDeviceData("Push", "", "", "", edtFingerPrint, emtAuto, 0, true, false, 1, edcPush, "", 0, "", 0, "",
+                         "CQZ7\\\"2\"");
     const std::string text = first.getJSonText();
     EXPECT_NE(text.find("\"ConnectionType\":3,"), std::string::npos);
     EXPECT_EQ(text.substr(text.find("\"OperNote\":\"ok\"")), R"("OperNote":"ok","DeviceSerialNo":"CQZ7\\\"2\""})");

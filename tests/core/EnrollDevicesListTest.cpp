@@ -1,6 +1,8 @@
 #include "core/EnrollDevicesList.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -51,19 +53,41 @@ TEST(EnrollDevicesList, EachChangeRaisesOneNotificationAndFailuresNone)
     EXPECT_EQ(changes, 2);
 
     EXPECT_TRUE(list.EditDevice(0, "renamed", "", "", "", edtHandPunch, 0, 0, false, false, 0, edcSerial, "COM1", 9600,
-                                "", 0, ""));
+                                "", 0, "", ""));
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(list[0].DeviceName, "renamed");
     EXPECT_EQ(list[0].DeviceId, 2);
 
     for (int32_t bad : {-1, 2}) {
-        EXPECT_FALSE(list.EditDevice(bad, "x", "", "", "", 0, 0, 0, false, false, 0, 0, "", 0, "", 0, ""));
+        EXPECT_FALSE(list.EditDevice(bad, "x", "", "", "", 0, 0, 0, false, false, 0, 0, "", 0, "", 0, "", ""));
         EXPECT_FALSE(list.DeleteDevice(bad));
     }
     EXPECT_EQ(changes, 3);
     EXPECT_TRUE(list.DeleteDevice(0));
     EXPECT_EQ(changes, 4);
     EXPECT_EQ(list.Count(), 1);
+}
+
+// The change notification writes the device list file: a push device's serial number is in the
+// document by then, when it is added and when it is changed.
+TEST(EnrollDevicesList, APushDevicesSerialNumberIsInTheDocumentItsChangeNotifies)
+{
+    TEnrollDevicesList list;
+    std::vector<std::string> notified;
+    list.SetOnDataChange([&](TEnrollDevicesList& sender) { notified.push_back(sender.GetJSonText()); });
+    list.AddDevice(4, "{G4}", "Push", "", "", "", edtFingerPrint, emtAuto, 0, true, false, 1, edcPush, "", 0,
+                   "10.0.0.7", 0, "", "CQZ7");
+    EXPECT_TRUE(list.EditDevice(0, "Push", "", "", "", edtFingerPrint, emtAuto, 0, true, false, 1, edcPush, "", 0,
+                                "10.0.0.7", 0, "", "CQZ8"));
+    ASSERT_EQ(notified.size(), 2u);
+    EXPECT_NE(notified[0].find(R"("ConnectionType":3,)"), std::string::npos);
+    EXPECT_NE(notified[0].find(R"("DeviceSerialNo":"CQZ7")"), std::string::npos);
+    EXPECT_NE(notified[1].find(R"("DeviceSerialNo":"CQZ8")"), std::string::npos);
+
+    TEnrollDevicesList read;
+    ASSERT_TRUE(read.LoadFromJson(notified[1]));
+    EXPECT_EQ(read[0].DeviceSerialNo, "CQZ8");
+    EXPECT_EQ(read[0].DeviceConnSettings.ConnectionType, edcPush);
 }
 
 TEST(EnrollDevicesList, LoadingRaisesOneNotificationPerDevice)

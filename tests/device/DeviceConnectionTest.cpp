@@ -1,5 +1,7 @@
 // Connecting device objects to the simulated terminal over loopback.
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include "DeviceTestSupport.h"
 #include "TempFiles.h"
 #include "device/DeviceConnection.h"
+#include "device/PushConnection.h"
 #include "push/PushFiles.h"
 
 namespace tarvik::testing {
@@ -215,13 +218,13 @@ TEST_F(DeviceConnection, TestConnectionGivesTheSerialOnlyWhenTheTerminalAnswers)
     UseTimeouts(ShortTimeouts());
 
     std::string serial = "stale";
-    EXPECT_TRUE(TestConnection(edtFingerPrint, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", serial));
+    EXPECT_TRUE(TestConnection(edtFingerPrint, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", 0, "", serial));
     EXPECT_EQ(serial, "SN-4242");
 
-    EXPECT_FALSE(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", closedPort, "", serial));
+    EXPECT_FALSE(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", closedPort, "", 0, "", serial));
     EXPECT_EQ(serial, "");
     serial = "stale";
-    EXPECT_FALSE(TestConnection(edtHandPunch, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", serial));
+    EXPECT_FALSE(TestConnection(edtHandPunch, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", 0, "", serial));
     EXPECT_EQ(serial, "");
 }
 
@@ -236,7 +239,8 @@ TEST_F(DeviceConnection, SdkObjectThatCannotBeMadeIsAnErrorForTheCaller)
     EXPECT_TRUE(device->DeviceSerial.empty());
     EXPECT_EQ(log.Count(), 0u);
     std::string serial = "old";
-    EXPECT_THROW(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", 4370, "", serial), std::runtime_error);
+    EXPECT_THROW(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", 4370, "", 0, "", serial),
+                 std::runtime_error);
 }
 
 TEST_F(DeviceConnection, LinesWithoutAListAreDropped)
@@ -293,8 +297,37 @@ TEST_F(DeviceConnection, PushDeviceIsConnectedWhileTheReceiverHeardItsTerminalLa
         const std::vector<LoggedLine> failed{{" Connecting device : Gate A By push receiver : " + c.serial, eltNormal},
                                              {" Error connection with device : Gate A", eltError}};
         EXPECT_EQ(LinesOf(log, 7), c.result == ecrOk ? connected : failed) << c.what;
+
+        // The devices window's test asks the same record, by the device's number and serial number.
+        std::string serial = "stale";
+        EXPECT_EQ(TestConnection(edtFingerPrint, edcPush, "", 0, "", 0, "", 7, c.serial, serial), c.result == ecrOk)
+            << c.what;
+        EXPECT_EQ(serial, c.result == ecrOk ? c.serial : "") << c.what;
+        EXPECT_FALSE(TestConnection(edtFingerPrint, edcPush, "", 0, "", 0, "", 8, c.serial, serial))
+            << c.what << ": another device's record";
     }
     EXPECT_TRUE(calls_->empty()); // no terminal is called
+}
+
+TEST(PushTerminalAddress, NumericAddressesInTheFormTheReceiverSeesCallersIn)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"10.0.0.7", "10.0.0.7"},
+        {"192.168.1.201", "192.168.1.201"},
+        {"fe80::1", "fe80::1"},
+        {"FE80:0:0:0:0:0:0:1", "fe80::1"},
+        {"::ffff:10.0.0.7", "10.0.0.7"},
+        {"::1", "::1"},
+        {"", std::nullopt},
+        {" 10.0.0.7", std::nullopt},
+        {"10.0.0.7 ", std::nullopt},
+        {"10.0.0", std::nullopt},
+        {"10.0.0.256", std::nullopt},
+        {"terminal.local", std::nullopt},
+        {"10.0.0.7:8081", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(PushTerminalAddress(text), expected) << '"' << text << '"';
 }
 
 } // namespace

@@ -37,13 +37,14 @@ struct TStoredDevice {
     std::string ipAddress;
     int ipPort = 4370;
     int type = edtFingerPrint;
+    std::string serialNo;
 };
 
 inline void Store(TEnrollDevicesList& devices, const TStoredDevice& d)
 {
     devices.AddDevice(d.id, "{00000000-0000-0000-0000-00000000000" + std::to_string(d.id % 10) + "}", d.name,
                       d.name + " L", d.name + " place", d.name + " note", d.type, emtCheckIn, 3, true, true, 1,
-                      d.connection, d.comPort, 9600, d.ipAddress, d.ipPort, "77");
+                      d.connection, d.comPort, 9600, d.ipAddress, d.ipPort, "77", d.serialNo);
 }
 
 // The message dialogs that show while it lives: each one's text is recorded and it is answered
@@ -93,6 +94,8 @@ struct TTried {
     std::string IpAddress;
     int IpPort;
     std::string CommPassword;
+    int32_t DeviceId;
+    std::string DeviceSerialNo;
     friend bool operator==(const TTried&, const TTried&) = default;
 };
 
@@ -117,9 +120,10 @@ protected:
     TConnectionTester RecordingTester()
     {
         return [this](TEnrollDevType type, TEnrollDevConnectType connection, const std::string& comPort, int baudRate,
-                      const std::string& ipAddress, int ipPort, const std::string& password, std::string& serial) {
+                      const std::string& ipAddress, int ipPort, const std::string& password, int32_t deviceId,
+                      const std::string& serialNo, std::string& serial) {
             std::lock_guard lock(triedLock);
-            tried.push_back({type, connection, comPort, baudRate, ipAddress, ipPort, password});
+            tried.push_back({type, connection, comPort, baudRate, ipAddress, ipPort, password, deviceId, serialNo});
             serial = "SERIAL";
             return answer;
         };

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <future>
 #include <stdexcept>
+#include <tuple>
 
 #include "DevicesWindowSupport.h"
 #include "ui/STPanel.h"
@@ -24,8 +25,9 @@ protected:
     // The fields of a new device; the number field is not one of them.
     void ExpectNewDeviceValues()
     {
-        for (const char* name : {"edtDeviceName", "edtDeviceLName", "edtDeviceLocation", "edtDeviceNote",
-                                 "edtCommPassword", "edtComPort", "edtIpAddress"})
+        for (const char* name :
+             {"edtDeviceName", "edtDeviceLName", "edtDeviceLocation", "edtDeviceNote", "edtCommPassword", "edtComPort",
+              "edtIpAddress", "edtDeviceSerialNo", "edtPushAddress"})
             EXPECT_EQ(Shown(name), QString()) << name;
         EXPECT_EQ(Shown("edtComBaudRate"), QStringLiteral("19200"));
         EXPECT_EQ(Shown("edtIpPort"), QStringLiteral("4370"));
@@ -59,7 +61,8 @@ TEST_F(DevicesWindowTest, TheWindowItsListsAndCaptions)
 
     EXPECT_EQ(Entries(Control<TSTComboBox>("cbDeviceType")),
               (QStringList{"جهاز بصمة شاشة عادية", "جهاز كف", "جهاز بصمة شاشة ملونة", "ZKVer3"}));
-    EXPECT_EQ(Entries(Control<TSTComboBox>("cbConnectType")), (QStringList{"منفذ تسلسلي", "شبكة محلية", "USB"}));
+    EXPECT_EQ(Entries(Control<TSTComboBox>("cbConnectType")),
+              (QStringList{"منفذ تسلسلي", "شبكة محلية", "USB", "الجهاز يرسل البيانات"}));
     EXPECT_EQ(Entries(Control<TSTComboBox>("cbMovesType")),
               (QStringList{"تحديد تلقائي", "تحديد من الجهاز", "دخول دائما", "خروج دائما"}));
     EXPECT_EQ(Entries(Control<TSTComboBox>("cbMovesClearMethod")), (QStringList{"عدم التفريغ", "التفريغ دائما"}));
@@ -76,6 +79,8 @@ TEST_F(DevicesWindowTest, TheWindowItsListsAndCaptions)
         {"edtComBaudRate", "السرعة"},
         {"edtIpAddress", "العنوان"},
         {"edtIpPort", "المنفذ"},
+        {"edtDeviceSerialNo", "الرقم التسلسلي للجهاز"},
+        {"edtPushAddress", "العنوان"},
         {"edtCommPassword", "الشيفرة"},
         {"cbMovesType", "نوع الحركات"},
         {"cbMovesClearMethod", "تفريغ الحركات"},
@@ -161,9 +166,9 @@ TEST_F(DevicesWindowTest, EachModeSetsItsControlStates)
 {
     Store(devices, {.id = 1, .name = "Gate"});
     Open();
-    const char* const texts[] = {"edtDeviceName",   "edtDeviceLName",  "edtDeviceLocation", "edtDeviceNote",
-                                 "edtCommPassword", "edtComPort",      "edtComBaudRate",    "edtIpAddress",
-                                 "edtIpPort",       "edtDiscardMinuts"};
+    const char* const texts[] = {"edtDeviceName",   "edtDeviceLName",    "edtDeviceLocation", "edtDeviceNote",
+                                 "edtCommPassword", "edtComPort",        "edtComBaudRate",    "edtIpAddress",
+                                 "edtIpPort",       "edtDeviceSerialNo", "edtPushAddress",    "edtDiscardMinuts"};
     const char* const choices[] = {"cbDeviceType",       "cbConnectType",   "cbMovesType",
                                    "cbMovesClearMethod", "chbDeviceActive", "chbSaveEnrollData"};
     const auto expectMode = [&](TEditModee mode) {
@@ -194,20 +199,22 @@ TEST_F(DevicesWindowTest, EachModeSetsItsControlStates)
     expectMode(emView);
 }
 
-// Which connection panels show: serial, network.
-using TPanels = std::pair<bool, bool>;
+// Which connection panels show: serial, network, push.
+using TPanels = std::tuple<bool, bool, bool>;
 
 TPanels PanelsOf(int connection)
 {
-    return {connection == edcSerial, connection == edcEtherNet};
+    return {connection == edcSerial, connection == edcEtherNet, connection == edcPush};
 }
+
+const char* const kPanelNames[] = {"pnlComPortSettings", "pnlLanPortSettings", "pnlPushSettings"};
 
 class ConnectionPanelTest : public DevicesWindowTest, public ::testing::WithParamInterface<int> {
 protected:
     TPanels Panels() const
     {
         return {Control<QWidget>("pnlComPortSettings")->isVisible(),
-                Control<QWidget>("pnlLanPortSettings")->isVisible()};
+                Control<QWidget>("pnlLanPortSettings")->isVisible(), Control<QWidget>("pnlPushSettings")->isVisible()};
     }
 
     // The controls that Tab reaches from the device list, with the panels they stand in.
@@ -229,26 +236,32 @@ protected:
 TEST_P(ConnectionPanelTest, PanelsFollowTheDeviceShownFromTheStartAndTabSkipsHiddenOnes)
 {
     const int first = GetParam();
-    Store(devices, {.id = 1, .name = "First", .connection = first, .comPort = "COM1", .ipAddress = "10.0.0.1"});
+    Store(devices, {.id = 1,
+                    .name = "First",
+                    .connection = first,
+                    .comPort = "COM1",
+                    .ipAddress = "10.0.0.1",
+                    .serialNo = first == edcPush ? "CQZ1" : ""});
     Store(devices, {.id = 2, .name = "Net", .connection = edcEtherNet, .ipAddress = "10.0.0.2"});
     Store(devices, {.id = 3, .name = "Serial", .connection = edcSerial, .comPort = "COM2"});
     Store(devices, {.id = 4, .name = "Usb", .connection = edcUSB, .comPort = "1"});
+    Store(devices, {.id = 5, .name = "Push", .connection = edcPush, .serialNo = "CQZ5"});
     Open();
     EXPECT_EQ(Panels(), PanelsOf(first));
     const QStringList chain = TabChain();
-    EXPECT_EQ(chain.contains(QStringLiteral("pnlComPortSettings")), first == edcSerial)
-        << chain.join(' ').toStdString();
-    EXPECT_EQ(chain.contains(QStringLiteral("pnlLanPortSettings")), first == edcEtherNet)
-        << chain.join(' ').toStdString();
+    const TPanels reached = {chain.contains(QString::fromLatin1(kPanelNames[0])),
+                             chain.contains(QString::fromLatin1(kPanelNames[1])),
+                             chain.contains(QString::fromLatin1(kPanelNames[2]))};
+    EXPECT_EQ(reached, PanelsOf(first)) << chain.join(' ').toStdString();
     EXPECT_TRUE(chain.contains(QStringLiteral("edtCommPassword"))) << chain.join(' ').toStdString();
 
-    for (const int row : {1, 2, 3, 0}) {
+    for (const int row : {1, 2, 3, 4, 0}) {
         ClickEntry(row);
         EXPECT_EQ(Panels(), PanelsOf(devices[row].DeviceConnSettings.ConnectionType)) << row;
     }
 
     Click("btnEdit");
-    for (const int connection : {int(edcEtherNet), int(edcSerial), int(edcUSB), first}) {
+    for (const int connection : {int(edcEtherNet), int(edcSerial), int(edcPush), int(edcUSB), first}) {
         Choose("cbConnectType", connection);
         EXPECT_EQ(Panels(), PanelsOf(connection)) << connection;
     }
@@ -265,11 +278,11 @@ TEST_P(ConnectionPanelTest, PanelsFollowTheDeviceShownFromTheStartAndTabSkipsHid
 
 std::string ConnectionName(const ::testing::TestParamInfo<int>& info)
 {
-    static const char* const names[] = {"Serial", "Network", "Usb"};
+    static const char* const names[] = {"Serial", "Network", "Usb", "Push"};
     return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstDevice, ConnectionPanelTest, ::testing::Values(edcSerial, edcEtherNet, edcUSB),
+INSTANTIATE_TEST_SUITE_P(FirstDevice, ConnectionPanelTest, ::testing::Values(edcSerial, edcEtherNet, edcUSB, edcPush),
                          ConnectionName);
 
 // Without devices the fields are a new device's, on the local network, and Add keeps them so.
@@ -455,10 +468,10 @@ TEST_F(DevicesWindowTest, TheTestTriesTheSettingsOnScreenInEveryMode)
     EXPECT_EQ(window->EditMode(), emAdd);
 
     const std::vector<TTried> expected = {
-        {edtZKVer3, edcEtherNet, "", 9600, "10.1.1.1", 4370, "77"},
-        {edtZKVer3, edcEtherNet, "", 9600, "10.1.1.1", 4370, "77"},
-        {edtZKVer3, edcEtherNet, "", 9600, " 10.1.1.2 ", 4370, "5 "},
-        {edtHandPunch, edcSerial, "COM2 ", 19200, "", 4370, ""},
+        {edtZKVer3, edcEtherNet, "", 9600, "10.1.1.1", 4370, "77", 0, ""},
+        {edtZKVer3, edcEtherNet, "", 9600, "10.1.1.1", 4370, "77", 0, ""},
+        {edtZKVer3, edcEtherNet, "", 9600, " 10.1.1.2 ", 4370, "5 ", 0, ""},
+        {edtHandPunch, edcSerial, "COM2 ", 19200, "", 4370, "", 0, ""},
     };
     EXPECT_EQ(Tried(), expected);
     EXPECT_EQ(changes, 0);

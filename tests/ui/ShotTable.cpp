@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "ImportWindowShots.h"
@@ -31,27 +32,34 @@ QWidget* Dialog(TDialogKind kind, const QString& text)
     return dialog;
 }
 
-// Three terminals, one of each connection type, the one of `first` at the top of the list.
+// Four terminals, one of each connection type, the one of `first` at the top of the list.
 void AddDemoDevices(TEnrollDevicesList& devices, TEnrollDevConnectType first)
 {
-    const auto network = [&devices](int32_t id) {
-        devices.AddDevice(id, "{6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B}", "البوابة الرئيسية", "Main Gate",
-                          "المبنى الإداري", "عند المدخل الشمالي", edtFingerPrint, emtAuto, 5, true, true, 1,
-                          edcEtherNet, "", 19200, "192.168.1.201", 4370, "1234");
+    const std::function<void()> add[] = {
+        [&devices] {
+            devices.AddDevice(2, "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", "المستودع", "Store", "المستودع الغربي", "",
+                              edtHandPunch, emtCheckIn, 0, true, false, 0, edcSerial, "COM3", 9600, "", 4370, "");
+        },
+        [&devices] {
+            devices.AddDevice(1, "{6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B}", "البوابة الرئيسية", "Main Gate",
+                              "المبنى الإداري", "عند المدخل الشمالي", edtFingerPrint, emtAuto, 5, true, true, 1,
+                              edcEtherNet, "", 19200, "192.168.1.201", 4370, "1234");
+        },
+        [&devices] {
+            devices.AddDevice(3, "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}", "قاعة التدريب", "Training Hall",
+                              "الطابق الثاني", "", edtZKVer3, emtFromDevice, 0, false, false, 0, edcUSB, "1", 19200, "",
+                              4370, "");
+        },
+        [&devices] {
+            devices.AddDevice(4, "{3C5E7A91-2B4D-4F60-9A1C-5E7F9B2D4A6C}", "بوابة المصنع", "Factory Gate",
+                              "المصنع الجديد", "يرسل الحركات بنفسه", edtFingerPrintColored, emtAuto, 0, true, false, 1,
+                              edcPush, "", 19200, "10.20.0.31", 4370, "", "CQZ7232260123");
+        },
     };
-    const auto serial = [&devices](int32_t id) {
-        devices.AddDevice(id, "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", "المستودع", "Store", "المستودع الغربي", "",
-                          edtHandPunch, emtCheckIn, 0, true, false, 0, edcSerial, "COM3", 9600, "", 4370, "");
-    };
-    if (first == edcSerial) {
-        serial(2);
-        network(1);
-    } else {
-        network(1);
-        serial(2);
-    }
-    devices.AddDevice(3, "{9F8E7D6C-5B4A-4392-8170-6F5E4D3C2B1A}", "قاعة التدريب", "Training Hall", "الطابق الثاني", "",
-                      edtZKVer3, emtFromDevice, 0, false, false, 0, edcUSB, "1", 19200, "", 4370, "");
+    add[first]();
+    for (const TEnrollDevConnectType other : {edcEtherNet, edcSerial, edcUSB, edcPush})
+        if (other != first)
+            add[other]();
 }
 
 // The devices window over demo devices that live as long as the program; `adding` presses Add.
@@ -126,6 +134,7 @@ const TShot kShots[] = {
     {"about-contacts", AboutBoxWithContacts},
     {"devices", [] { return DevicesWindow(edcEtherNet, false); }},
     {"devices-serial", [] { return DevicesWindow(edcSerial, false); }},
+    {"devices-push", [] { return DevicesWindow(edcPush, false); }},
     {"devices-add", [] { return DevicesWindow(edcEtherNet, true); }},
     {"settings",
      [] {

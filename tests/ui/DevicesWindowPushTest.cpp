@@ -1,16 +1,13 @@
-// The devices window for terminals that send their own records: the push panel, the checks before
-// such a device is saved, what a save stores (the type and the serial number kept through opening,
-// changing and saving), and the connection test answered from the receiver's record of the
-// terminal's last request.
+// The devices window for terminals that send their own records: the push panel, what a save stores
+// (the type and the serial number kept through opening, changing and saving), and the connection
+// test answered from the receiver's record of the terminal's last request. The checks before such
+// a device is saved are among the others in DevicesWindowTest.cpp.
 #include <chrono>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "DevicesWindowSupport.h"
 #include "EnvTestSupport.h"
+#include "PushHeardSupport.h"
 #include "device/DeviceConnection.h"
-#include "push/PushFiles.h"
 
 namespace tarvik::test {
 namespace {
@@ -100,144 +97,19 @@ TEST_F(DevicesWindowPushTest, APushDeviceIsStoredWithItsSerialNumberAndTheAddres
     EXPECT_EQ(changes, 2);
 }
 
-// ---- The checks before a push device is saved.
-
-struct PushCheckCase {
-    const char* title;
-    int row; // -1: a new device; else the stored device changed
-    int connection;
-    std::vector<std::pair<const char*, const char*>> typed;
-    const char* message; // nullptr: the save goes through
-};
-
-void PrintTo(const PushCheckCase& kase, std::ostream* out)
-{
-    *out << kase.title;
-}
-
-class PushSaveCheckTest : public DevicesWindowPushTest, public ::testing::WithParamInterface<PushCheckCase> {};
-
-TEST_P(PushSaveCheckTest, ChecksBeforeSaving)
-{
-    const PushCheckCase& kase = GetParam();
-    StorePushDevices();
-    Open();
-    const std::string before = devices.GetJSonText();
-    if (kase.row >= 0) {
-        ClickEntry(kase.row);
-        Click("btnEdit");
-    } else {
-        Click("btnAdd");
-    }
-    Choose("cbConnectType", kase.connection);
-    for (const auto& [field, text] : kase.typed)
-        Type(field, QString::fromUtf8(text));
-
-    const QStringList shown = Press("btnSave");
-    if (kase.message) {
-        EXPECT_EQ(shown, QStringList{QString::fromUtf8(kase.message)});
-        EXPECT_EQ(window->EditMode(), kase.row >= 0 ? emEdit : emAdd) << "a failed check keeps the mode";
-        EXPECT_EQ(changes, 0);
-        EXPECT_EQ(devices.GetJSonText(), before);
-        EXPECT_TRUE(Tried().empty()) << "no connection test after a failed check";
-    } else {
-        EXPECT_EQ(shown, QStringList());
-        EXPECT_EQ(window->EditMode(), emView);
-        EXPECT_EQ(changes, 1);
-    }
-}
-
-const char* const kNumberTaken = "رقم الجهاز مكرر";
-const char* const kNoName = "الرجاء إدخال اسم الجهاز";
-const char* const kSerialTaken = "الرقم التسلسلي مكرر مع جهاز آخر";
-const char* const kNoSerial = "الرجاء إدخال الرقم التسلسلي للجهاز";
-const char* const kBadAddress = "عنوان الشبكة غير صحيح";
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PushSaveCheckTest,
-    ::testing::Values(
-        PushCheckCase{
-            "SerialNumberRequired", -1, edcPush, {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "  "}}, kNoSerial},
-        PushCheckCase{"EmptyNameComesFirst", -1, edcPush, {{"edtDeviceName", " "}}, kNoName},
-        PushCheckCase{
-            "SerialNumberTaken", -1, edcPush, {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "CQZ9"}}, kSerialTaken},
-        PushCheckCase{"SerialNumberWithBlanksAroundIsTaken",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", " CQZ7 "}},
-                      kSerialTaken},
-        PushCheckCase{"NumberTakenComesBeforeTheSerialNumber",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceId", "3"}, {"edtDeviceName", "N"}, {"edtDeviceSerialNo", "CQZ9"}},
-                      kNumberTaken},
-        PushCheckCase{"SerialNumberInOtherCaseIsAnotherTerminal",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "cqz7"}},
-                      nullptr},
-        PushCheckCase{"SerialNumberOfADeviceThatDoesNotPushIsFree",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "CQZ8"}},
-                      nullptr},
-        PushCheckCase{"AddressIsOptional",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", " "}},
-                      nullptr},
-        PushCheckCase{"AddressOfAnotherPushDeviceIsFree",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", "10.0.0.7"}},
-                      nullptr},
-        PushCheckCase{"HostNameIsNoAddress",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", "gate.local"}},
-                      kBadAddress},
-        PushCheckCase{"AddressOutOfRange",
-                      -1,
-                      edcPush,
-                      {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", "10.0.0.300"}},
-                      kBadAddress},
-        PushCheckCase{"NetworkDevicesKeepTheirHostNames",
-                      -1,
-                      edcEtherNet,
-                      {{"edtDeviceName", "N"}, {"edtIpAddress", "gate.local"}},
-                      nullptr},
-        PushCheckCase{"AnUnchangedPushDevicePasses", 1, edcPush, {}, nullptr},
-        PushCheckCase{
-            "ChangedToAnotherPushDevicesSerialNumber", 1, edcPush, {{"edtDeviceSerialNo", "CQZ9"}}, kSerialTaken},
-        PushCheckCase{"ChangedToAnEmptySerialNumber", 2, edcPush, {{"edtDeviceSerialNo", ""}}, kNoSerial},
-        PushCheckCase{"ANetworkDeviceMadeAPushDevice", 0, edcPush, {{"edtDeviceSerialNo", "CQZ1"}}, nullptr}),
-    [](const auto& info) { return std::string(info.param.title); });
-
 // ---- The connection test with the real device layer, over a program folder of the test's own.
 
 class DevicesWindowPushHeardTest : public DevicesWindowPushTest {
 protected:
-    // The receiver's record that it heard the terminal of device `id` `ago` before now.
-    void Heard(int32_t id, std::chrono::seconds ago)
-    {
-        const auto folder = push::PushFolderPath();
-        std::filesystem::create_directories(folder);
-        const auto seen = push::SeenFile(folder, id);
-        WriteFile(seen, "");
-        const timespec at{std::time(nullptr) - ago.count(), 0};
-        const timespec times[2] = {at, at};
-        ASSERT_EQ(utimensat(AT_FDCWD, seen.c_str(), times, 0), 0);
-    }
-
     ProgramFolderFixture folder;
 };
 
 TEST_F(DevicesWindowPushHeardTest, TheTestAnswersFromTheReceiversRecordOfTheTerminalsLastRequest)
 {
     StorePushDevices();
-    Heard(2, std::chrono::seconds{5});
-    Heard(3, std::chrono::minutes{4});
-    Heard(5, std::chrono::seconds{5}); // a push device deleted lately; its number is free again
+    RecordHeard(2, std::chrono::seconds{5});
+    RecordHeard(3, std::chrono::minutes{4});
+    RecordHeard(5, std::chrono::seconds{5}); // a push device deleted lately; its number is free again
     Open(TestConnection);
 
     ClickEntry(1);

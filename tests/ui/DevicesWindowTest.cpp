@@ -621,10 +621,11 @@ TEST_F(DevicesWindowTest, TheHighestNumberFreedByADeleteIsProposedAgain)
 
 struct CheckCase {
     const char* title;
-    TEditModee mode; // emAdd, or emEdit of the device at index 1 ("Store")
+    TEditModee mode; // emAdd, or emEdit of the device at index `row`
     int connection;  // position chosen, or -1 to leave it
     std::vector<std::pair<const char*, const char*>> typed;
     const char* message; // nullptr: the save goes through
+    int row = 1;         // "Store"
 };
 
 void PrintTo(const CheckCase& kase, std::ostream* out)
@@ -635,7 +636,9 @@ void PrintTo(const CheckCase& kase, std::ostream* out)
 class SaveCheckTest : public DevicesWindowTest, public ::testing::WithParamInterface<CheckCase> {};
 
 // Stored: 1 "Gate" network 10.0.0.1:4370 (serial port text "COM9"), 2 "Store" serial "COM1"
-// (network settings 10.0.0.9:5005), 3 "Hall" USB "1".
+// (network settings 10.0.0.9:5005), 3 "Hall" USB "1", 4 "Push A" push CQZ7 taken only from
+// 10.0.0.7, 5 "Push B" push CQZ9 from any address, 6 "Net" network 10.0.0.6 with a stray serial
+// number CQZ8.
 TEST_P(SaveCheckTest, ChecksInOrderBeforeSaving)
 {
     const CheckCase& kase = GetParam();
@@ -647,10 +650,14 @@ TEST_P(SaveCheckTest, ChecksInOrderBeforeSaving)
                     .ipAddress = "10.0.0.9",
                     .ipPort = 5005});
     Store(devices, {.id = 3, .name = "Hall", .connection = edcUSB, .comPort = "1"});
+    Store(devices, {.id = 4, .name = "Push A", .connection = edcPush, .ipAddress = "10.0.0.7", .serialNo = "CQZ7"});
+    Store(devices, {.id = 5, .name = "Push B", .connection = edcPush, .serialNo = "CQZ9"});
+    Store(devices, {.id = 6, .name = "Net", .ipAddress = "10.0.0.6", .serialNo = "CQZ8"});
+    const int stored = devices.Count();
     Open();
     const std::string before = devices.GetJSonText();
     if (kase.mode == emEdit) {
-        ClickEntry(1);
+        ClickEntry(kase.row);
         Click("btnEdit");
     } else {
         Click("btnAdd");
@@ -672,7 +679,7 @@ TEST_P(SaveCheckTest, ChecksInOrderBeforeSaving)
         EXPECT_EQ(window->EditMode(), emView);
         EXPECT_EQ(changes, 1);
         EXPECT_EQ(Tried().size(), 1u);
-        EXPECT_EQ(devices.Count(), kase.mode == emAdd ? 4 : 3);
+        EXPECT_EQ(devices.Count(), kase.mode == emAdd ? stored + 1 : stored);
     }
 }
 
@@ -685,6 +692,9 @@ const char* const kNoSpeed = "الرجاء تحديد السرعة";
 const char* const kNoSerialPort = "الرجاء إدخال قيمة المنفذ التسلسلي";
 const char* const kNoNetworkPort = "الرجاء تحديد منفذ الشبكة";
 const char* const kNoAddress = "الرجاء إدخال عنوان الشبكة";
+const char* const kSerialNoTaken = "الرقم التسلسلي مكرر مع جهاز آخر";
+const char* const kNoSerialNo = "الرجاء إدخال الرقم التسلسلي للجهاز";
+const char* const kBadPushAddress = "عنوان الشبكة غير صحيح";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveCheckTest,
@@ -762,6 +772,71 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"edtIpAddress", "10.0.0.1"}, {"edtIpPort", "4370"}},
                   kAddressTaken},
         CheckCase{"EditEmptyName", emEdit, -1, {{"edtDeviceName", ""}}, kNoName}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+// A terminal that sends its own records is known to the receiver by its serial number alone, and
+// by its address when one is given.
+INSTANTIATE_TEST_SUITE_P(
+    PushCases, SaveCheckTest,
+    ::testing::Values(
+        CheckCase{
+            "SerialNumberRequired", emAdd, edcPush, {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "  "}}, kNoSerialNo},
+        CheckCase{"EmptyNameComesBeforeTheSerialNumber", emAdd, edcPush, {{"edtDeviceName", " "}}, kNoName},
+        CheckCase{"SerialNumberTaken",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "CQZ9"}},
+                  kSerialNoTaken},
+        CheckCase{"SerialNumberWithBlanksAroundIsTaken",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", " CQZ7 "}},
+                  kSerialNoTaken},
+        CheckCase{"NumberTakenComesBeforeTheSerialNumber",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceId", "5"}, {"edtDeviceName", "N"}, {"edtDeviceSerialNo", "CQZ9"}},
+                  kNumberTaken},
+        CheckCase{"SerialNumberInOtherCaseIsAnotherTerminal",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "cqz7"}},
+                  nullptr},
+        CheckCase{"SerialNumberOfADeviceThatDoesNotPushIsFree",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "CQZ8"}},
+                  nullptr},
+        CheckCase{"PushAddressIsOptional",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", " "}},
+                  nullptr},
+        CheckCase{"PushAddressOfAnotherPushDeviceIsFree",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", "10.0.0.7"}},
+                  nullptr},
+        CheckCase{"HostNameIsNoPushAddress",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", "gate.local"}},
+                  kBadPushAddress},
+        CheckCase{"PushAddressOutOfRange",
+                  emAdd,
+                  edcPush,
+                  {{"edtDeviceName", "N"}, {"edtDeviceSerialNo", "NEW1"}, {"edtPushAddress", "10.0.0.300"}},
+                  kBadPushAddress},
+        CheckCase{"NetworkDevicesKeepTheirHostNames",
+                  emAdd,
+                  edcEtherNet,
+                  {{"edtDeviceName", "N"}, {"edtIpAddress", "gate.local"}},
+                  nullptr},
+        CheckCase{"AnUnchangedPushDevicePasses", emEdit, -1, {}, nullptr, 3},
+        CheckCase{
+            "EditToAnotherPushDevicesSerialNumber", emEdit, -1, {{"edtDeviceSerialNo", "CQZ9"}}, kSerialNoTaken, 3},
+        CheckCase{"EditToAnEmptySerialNumber", emEdit, -1, {{"edtDeviceSerialNo", ""}}, kNoSerialNo, 4},
+        CheckCase{"ANetworkDeviceMadeAPushDevice", emEdit, edcPush, {{"edtDeviceSerialNo", "CQZ1"}}, nullptr, 0}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(DevicesWindowTest, ANetworkDeviceIsStoredWithTheSpeedItsFieldHolds)

@@ -2,11 +2,9 @@
 // in the program folder, written by the receiver's own spool code, goes into an operation file
 // with exactly its records, and leaves the spool only once that file exists.
 #include <QRegularExpression>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "ImportWindowSupport.h"
+#include "PushHeardSupport.h"
 #include "core/DayTime.h"
 #include "push/PushFiles.h"
 #include "push/PushSpool.h"
@@ -34,11 +32,7 @@ protected:
         std::filesystem::create_directories(folder);
         push::PushSpool spool(push::SpoolFile(folder, device.DeviceId));
         spool.MakeDurable(spool.Append(records).Ticket);
-        const auto seen = push::SeenFile(folder, device.DeviceId);
-        WriteFile(seen, "");
-        const timespec at{std::time(nullptr) - heardAgo.count(), 0};
-        const timespec times[2] = {at, at};
-        EXPECT_EQ(utimensat(AT_FDCWD, seen.c_str(), times, 0), 0);
+        RecordHeard(device.DeviceId, heardAgo);
         return device;
     }
 

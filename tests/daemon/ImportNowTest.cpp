@@ -213,6 +213,8 @@ TEST_F(ServiceProgramTest, HelpAndVersion)
     EXPECT_EQ(Run({"--help"}, &output), 0);
     EXPECT_TRUE(Contains(output, "import-now [--device ID ...]")) << output;
     EXPECT_TRUE(Contains(output, "run")) << output;
+    EXPECT_TRUE(Contains(output, "\n  receive [--port PORT] ")) << output;
+    EXPECT_TRUE(Contains(output, "\n  backfill --device ID --from DATE --to DATE\n")) << output;
     EXPECT_EQ(Run({"--version"}, &output), 0);
     EXPECT_EQ(output, std::string("tarvik-service ") + TARVIK_TEST_VERSION + "\n");
 }

@@ -88,6 +88,13 @@ TEST_F(ServiceProgramTest, BackfillQueuesTheCommandForAPushDeviceAloneWithItsPer
     EXPECT_EQ(output, "Queued: terminal \"PUSH0003\" of device 3 (\"Gate P\") sends its records from 2024-01-01 "
                       "00:00:00 to 2024-01-31 23:59:59 again at its next poll\n");
     EXPECT_TRUE(Contains(errors, "the receiver has not heard this terminal yet")) << errors;
+
+    // A device list that cannot be read is no reason to guess.
+    WriteFile(devicesFile(), "not a device list");
+    errors.clear();
+    EXPECT_EQ(Run({"backfill", "--device", "3", "--from", "2024-03-01", "--to", "2024-03-02"}, nullptr, &errors), 2);
+    EXPECT_TRUE(Contains(errors, devicesFile().string() + ": unreadable, or not a device list")) << errors;
+    EXPECT_EQ(ReadFile(pushFolder() / "3.commands").find("2024-03-01"), std::string::npos);
 }
 
 // Against the receiver and a pushing terminal: the terminal takes the command at its next poll and

@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kBound{120};
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 TEST_F(ServiceProgramTest, BackfillWithBadArgumentsQueuesNothingAndSaysWhy)
 {
     AddPushDevice("Gate P", "PUSH0001");

@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // The employee numbers and moments of a terminal's records, as the operation file keeps them.
 std::vector<std::pair<int32_t, std::string>> Expected(const std::vector<protocol::AttendanceRecord>& records)
 {

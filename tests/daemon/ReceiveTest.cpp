@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kBound{120};
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -70,7 +65,8 @@ TEST_F(ServiceProgramTest, ReceiveStoresWhatItsTerminalPushesRefusesStrangersAnd
     const std::string& journal = receiver->Errors();
     EXPECT_TRUE(Contains(journal, "<6>receiving pushed records of 1 terminals from the device list ")) << journal;
     EXPECT_TRUE(Contains(journal, "<6>terminal \"PUSH0001\" at 127.0.0.1 connected")) << journal;
-    EXPECT_TRUE(Contains(journal, "<6>Stopping\n<6>Stopped\n")) << journal;
+    EXPECT_TRUE(Contains(journal, "<6>Stopping\n")) << journal;
+    EXPECT_TRUE(journal.ends_with("<6>Stopped\n")) << journal;
     EXPECT_EQ(Lines(ReadFile(pushFolder() / "1.spool")).size(), 250u);
     for (const auto& entry : fs::directory_iterator(pushFolder()))
         EXPECT_EQ(entry.path().filename().string().rfind("1.", 0), 0u) << "nothing of the stranger: " << entry.path();

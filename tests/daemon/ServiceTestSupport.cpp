@@ -16,6 +16,11 @@ constexpr std::chrono::milliseconds kRunBound{120000};
 
 } // namespace
 
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 sim::TerminalSimOptions Answering(std::size_t records)
 {
     sim::TerminalSimOptions o;

@@ -86,6 +86,8 @@ private:
     std::vector<std::unique_ptr<sim::TerminalSim>> FSims;
 };
 
+bool Contains(const std::string& text, const std::string& part);
+
 sim::TerminalSimOptions Answering(std::size_t records);
 sim::TerminalSimOptions Silent();
 

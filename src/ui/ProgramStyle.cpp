@@ -103,6 +103,9 @@ QTimeEdit::down-arrow { image: url(:/pictures/arrow-down.svg); width: 9px; heigh
 QTimeEdit::up-arrow:disabled, QTimeEdit::up-arrow:off { image: url(:/pictures/arrow-up-off.svg); }
 QTimeEdit::down-arrow:disabled, QTimeEdit::down-arrow:off { image: url(:/pictures/arrow-down-off.svg); }
 QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #e4e6ea; color: #8a8f98; }
+
+QProgressBar { background-color: white; border: 1px solid #b0b7c3; border-radius: 3px; }
+QProgressBar::chunk { background-color: %1; }
 )")
         .arg(message, strip, body);
 }

@@ -143,8 +143,10 @@ TEST_F(FolderDialogTest, PathsReadLeftToRightInTheRightToLeftDialog)
     if (!Bare(time).isRightToLeft()) {
         EXPECT_TRUE(ReadsLeftToRight(time, Qt::RightToLeft, details()->font())) << time.toStdString();
     }
-    // ... and whole.
-    EXPECT_GE(details()->header()->sectionSize(3), details()->fontMetrics().horizontalAdvance(time));
+    // ... and whole, once the view has laid out its columns anew.
+    const int width = details()->fontMetrics().horizontalAdvance(time);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details()->header()->sectionSize(3) >= width; }, 5000))
+        << details()->header()->sectionSize(3) << " < " << width;
 }
 
 TEST_F(FolderDialogTest, TheLookInListStillGoesToTheFolderChosen)

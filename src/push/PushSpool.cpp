@@ -1,5 +1,6 @@
 #include "push/PushSpool.h"
 
+#include "push/DurableFile.h"
 #include "push/FileLock.h"
 
 #include <cerrno>
@@ -13,11 +14,6 @@
 namespace tarvik::push {
 
 namespace {
-
-[[noreturn]] void ThrowErrno(const std::string& what, const std::filesystem::path& file)
-{
-    throw std::system_error(errno, std::generic_category(), what + " " + file.string());
-}
 
 uint64_t KeyHash(std::string_view key)
 {
@@ -45,44 +41,30 @@ template <typename Take> void ForEachLineOf(const std::filesystem::path& file, T
         return;
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        ThrowErrno("cannot read", file);
+        ThrowFileError("cannot read", file);
     std::string line;
     while (std::getline(in, line))
         if (!in.eof())
             take(std::string_view{line});
     if (in.bad())
-        ThrowErrno("cannot read", file);
+        ThrowFileError("cannot read", file);
 }
 
 } // namespace
-
-void SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowErrno("cannot open folder", folder);
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) {
-        errno = error;
-        ThrowErrno("cannot flush folder", folder);
-    }
-}
 
 PushSpool::PushSpool(std::filesystem::path spoolFile) : FSpoolFile(std::move(spoolFile))
 {
     const bool existed = std::filesystem::exists(FSpoolFile);
     FFd = ::open(FSpoolFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (FFd < 0)
-        ThrowErrno("cannot open", FSpoolFile);
+        ThrowFileError("cannot open", FSpoolFile);
     try {
         if (!existed)
             SyncFolder(FSpoolFile.parent_path());
         const FileLock lock(FFd, LOCK_EX);
         const off_t size = ::lseek(FFd, 0, SEEK_END);
         if (size < 0)
-            ThrowErrno("cannot read", FSpoolFile);
+            ThrowFileError("cannot read", FSpoolFile);
         uint64_t complete = 0;
         ForEachLineOf(FSpoolFile, [&](std::string_view line) {
             complete += line.size() + 1;
@@ -91,7 +73,7 @@ PushSpool::PushSpool(std::filesystem::path spoolFile) : FSpoolFile(std::move(spo
         });
         if (complete != static_cast<uint64_t>(size)) {
             if (::ftruncate(FFd, static_cast<off_t>(complete)) != 0 || ::fdatasync(FFd) != 0)
-                ThrowErrno("cannot cut the torn last line of", FSpoolFile);
+                ThrowFileError("cannot cut the torn last line of", FSpoolFile);
         }
         FWritten = FDurable = complete;
     } catch (...) {
@@ -171,7 +153,7 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
             if (::ftruncate(FFd, static_cast<off_t>(FWritten)) != 0)
                 FBroken = true;
             errno = error;
-            ThrowErrno("cannot write", FSpoolFile);
+            ThrowFileError("cannot write", FSpoolFile);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -206,7 +188,7 @@ void PushSpool::MakeDurable(uint64_t ticket)
         FFlushed.notify_all();
         if (rc != 0) {
             errno = error;
-            ThrowErrno("cannot flush", FSpoolFile);
+            ThrowFileError("cannot flush", FSpoolFile);
         }
     }
 }

@@ -64,7 +64,4 @@ private:
     bool FBroken = false;
 };
 
-// Flushes a folder, so that a file created or renamed in it survives a crash.
-void SyncFolder(const std::filesystem::path& folder);
-
 } // namespace tarvik::push

@@ -1,0 +1,90 @@
+#include "push/DurableFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tarvik::push {
+
+Fd::~Fd()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+void ThrowFileError(const std::string& what, const std::filesystem::path& file)
+{
+    throw std::system_error(errno, std::generic_category(), what + " " + file.string());
+}
+
+std::string ReadFrom(int fd, uint64_t from, const std::filesystem::path& file)
+{
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(from + text.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileError("cannot read", file);
+        if (n == 0)
+            return text;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::string ReadWhole(const std::filesystem::path& file)
+{
+    const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT)
+            return {};
+        ThrowFileError("cannot open", file);
+    }
+    return ReadFrom(fd.Get(), 0, file);
+}
+
+void WriteDurably(const std::filesystem::path& file, const std::string& text)
+{
+    const std::filesystem::path temporary = file.string() + ".tmp";
+    {
+        const Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (fd.Get() < 0)
+            ThrowFileError("cannot create", temporary);
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ThrowFileError("cannot write", temporary);
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fsync(fd.Get()) != 0)
+            ThrowFileError("cannot flush", temporary);
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0)
+        ThrowFileError("cannot replace", file);
+    SyncFolder(file.parent_path());
+}
+
+void RemoveDurably(const std::filesystem::path& file)
+{
+    if (::unlink(file.c_str()) != 0) {
+        if (errno == ENOENT)
+            return;
+        ThrowFileError("cannot remove", file);
+    }
+    SyncFolder(file.parent_path());
+}
+
+void SyncFolder(const std::filesystem::path& folder)
+{
+    const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        ThrowFileError("cannot open folder", folder);
+    if (::fsync(fd.Get()) != 0)
+        ThrowFileError("cannot flush folder", folder);
+}
+
+} // namespace tarvik::push

@@ -23,6 +23,23 @@ constexpr uint64_t kMaxDatasetSize = uint64_t{1} << 30;
 constexpr uint64_t kDatasetCountSize = 4;
 constexpr uint64_t kLargestRecordSize = *std::max_element(std::begin(kRecordSizes), std::end(kRecordSizes));
 
+// The SDK's calls hand a record time out as separate fields.
+void SpreadTime(const RecordTime& time, int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& minute)
+{
+    year = time.year;
+    month = time.month;
+    day = time.day;
+    hour = time.hour;
+    minute = time.minute;
+}
+
+void SpreadTime(const RecordTime& time, int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& minute,
+                int32_t& second)
+{
+    SpreadTime(time, year, month, day, hour, minute);
+    second = time.second;
+}
+
 class NetworkSdk final : public TerminalSdk {
 public:
     NetworkSdk(const SdkTimeouts& timeouts, TransportOpener open) : timeouts_(timeouts), open_(std::move(open)) {}
@@ -116,11 +133,7 @@ public:
         lastEnrollExact_ = EnrollNumberFitsInteger(*record);
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
-        dwYear = time.year;
-        dwMonth = time.month;
-        dwDay = time.day;
-        dwHour = time.hour;
-        dwMinute = time.minute;
+        SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute);
         return true;
     }
 
@@ -135,12 +148,7 @@ public:
         dwEnrollNumber = record->userId;
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
-        dwYear = time.year;
-        dwMonth = time.month;
-        dwDay = time.day;
-        dwHour = time.hour;
-        dwMinute = time.minute;
-        dwSecond = time.second;
+        SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute, dwSecond);
         dwWorkCode = static_cast<int32_t>(record->workCode);
         return true;
     }
@@ -182,12 +190,7 @@ public:
         if (!answer || answer->code != kAckOk || answer->data.size() < 4)
             return false;
         const RecordTime time = DecodeRecordTime(ReadU32(answer->data.data()));
-        dwYear = time.year;
-        dwMonth = time.month;
-        dwDay = time.day;
-        dwHour = time.hour;
-        dwMinute = time.minute;
-        dwSecond = time.second;
+        SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute, dwSecond);
         return true;
     }
 

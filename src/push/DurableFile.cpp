@@ -1,7 +1,9 @@
 #include "push/DurableFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
+#include <stdexcept>
 #include <system_error>
 #include <unistd.h>
 
@@ -43,6 +45,18 @@ std::string ReadWhole(const std::filesystem::path& file)
         ThrowFileError("cannot open", file);
     }
     return ReadFrom(fd.Get(), 0, file);
+}
+
+uint64_t ReadNumber(const std::filesystem::path& file)
+{
+    const std::string text = ReadWhole(file);
+    if (text.empty())
+        return 0;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end == text.data() || *end != '\n')
+        throw std::runtime_error("damaged file " + file.string());
+    return value;
 }
 
 void WriteDurably(const std::filesystem::path& file, const std::string& text)

@@ -29,6 +29,10 @@ std::string ReadFrom(int fd, uint64_t from, const std::filesystem::path& file);
 // The whole file; empty when it is missing. Throws std::system_error when it cannot be read.
 std::string ReadWhole(const std::filesystem::path& file);
 
+// The number a file holds ("<digits>\n"); 0 when the file is missing. Throws std::system_error
+// when it cannot be read, std::runtime_error when it holds anything else.
+uint64_t ReadNumber(const std::filesystem::path& file);
+
 // Replaces the file whole and durably: a temporary file "<file>.tmp" flushed and renamed over
 // it, then the folder flushed. Throws std::system_error when it cannot.
 void WriteDurably(const std::filesystem::path& file, const std::string& text);

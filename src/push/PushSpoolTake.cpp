@@ -12,25 +12,9 @@
 #include "push/FileLock.h"
 #include "push/PushBody.h"
 #include "push/PushFiles.h"
+#include "push/PushSpoolCompact.h"
 
 namespace tarvik::push {
-
-namespace {
-
-// The file's number, 0 when it is missing.
-uint64_t ReadNumber(const std::filesystem::path& file)
-{
-    const std::string text = ReadWhole(file);
-    if (text.empty())
-        return 0;
-    uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end == text.data() || *end != '\n')
-        throw std::runtime_error("damaged file " + file.string());
-    return value;
-}
-
-} // namespace
 
 UntakenRecords ReadUntaken(const std::filesystem::path& folder, int32_t deviceId)
 {
@@ -80,6 +64,7 @@ void DropTake(const std::filesystem::path& folder, int32_t deviceId)
 void SettleTake(const std::filesystem::path& folder, int32_t deviceId,
                 const std::function<bool(std::filesystem::file_time_type)>& savedSince)
 {
+    SettleCompaction(folder, deviceId);
     std::error_code missing;
     const auto noted = std::filesystem::last_write_time(TakingFile(folder, deviceId), missing);
     if (missing)

@@ -1,16 +1,13 @@
 // Push devices imported by the service program: the spool filled by the receiver from a
 // simulated pushing terminal over loopback, then imported by `import-now` and by the day's run,
 // with the program killed at the steps where a crash could lose or double records.
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "FolderEvents.h"
 #include "PushTerminal.h"
 #include "ServiceTestSupport.h"
 #include "core/DayTime.h"
@@ -25,62 +22,6 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kBound{120000};
-
-// Names created in or renamed into folders, in the order it happened.
-class FolderEvents {
-public:
-    explicit FolderEvents(const std::vector<fs::path>& folders) : FFd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
-    {
-        if (FFd < 0)
-            throw std::system_error(errno, std::generic_category(), "inotify");
-        for (const fs::path& folder : folders)
-            if (::inotify_add_watch(FFd, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
-                throw std::system_error(errno, std::generic_category(), "inotify watch " + folder.string());
-    }
-    ~FolderEvents() { ::close(FFd); }
-    FolderEvents(const FolderEvents&) = delete;
-    FolderEvents& operator=(const FolderEvents&) = delete;
-
-    // Waits until a name that `match` accepts came (true), or `bound` passed.
-    bool WaitFor(const std::function<bool(const std::string&)>& match, milliseconds bound)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        for (std::size_t at = 0;; ++at) {
-            while (at >= FNames.size()) {
-                const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0)
-                    return false;
-                pollfd p{FFd, POLLIN, 0};
-                ::poll(&p, 1, static_cast<int>(left.count()));
-                ReadNames();
-            }
-            if (match(FNames[at]))
-                return true;
-        }
-    }
-    // Every name seen so far.
-    const std::vector<std::string>& Names()
-    {
-        ReadNames();
-        return FNames;
-    }
-
-private:
-    void ReadNames()
-    {
-        alignas(inotify_event) char buffer[8192];
-        for (ssize_t n; (n = ::read(FFd, buffer, sizeof buffer)) > 0;)
-            for (char* p = buffer; p < buffer + n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(p);
-                if (event->len != 0)
-                    FNames.emplace_back(event->name);
-                p += sizeof(inotify_event) + event->len;
-            }
-    }
-
-    int FFd;
-    std::vector<std::string> FNames;
-};
 
 // A record as an operation keeps it: employee number, in/out code and the moment to the minute.
 using Record = std::string;

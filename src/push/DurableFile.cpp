@@ -59,24 +59,27 @@ uint64_t ReadNumber(const std::filesystem::path& file)
     return value;
 }
 
+void WriteFlushed(const std::filesystem::path& file, std::string_view text)
+{
+    const Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.Get() < 0)
+        ThrowFileError("cannot create", file);
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ThrowFileError("cannot write", file);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.Get()) != 0)
+        ThrowFileError("cannot flush", file);
+}
+
 void WriteDurably(const std::filesystem::path& file, const std::string& text)
 {
     const std::filesystem::path temporary = file.string() + ".tmp";
-    {
-        const Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.Get() < 0)
-            ThrowFileError("cannot create", temporary);
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ThrowFileError("cannot write", temporary);
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fsync(fd.Get()) != 0)
-            ThrowFileError("cannot flush", temporary);
-    }
+    WriteFlushed(temporary, text);
     if (::rename(temporary.c_str(), file.c_str()) != 0)
         ThrowFileError("cannot replace", file);
     SyncFolder(file.parent_path());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tarvik::push {
 
@@ -32,6 +33,10 @@ std::string ReadWhole(const std::filesystem::path& file);
 // The number a file holds ("<digits>\n"); 0 when the file is missing. Throws std::system_error
 // when it cannot be read, std::runtime_error when it holds anything else.
 uint64_t ReadNumber(const std::filesystem::path& file);
+
+// Writes the file whole under its own name and flushes it (not its folder). Throws
+// std::system_error when it cannot.
+void WriteFlushed(const std::filesystem::path& file, std::string_view text);
 
 // Replaces the file whole and durably: a temporary file "<file>.tmp" flushed and renamed over
 // it, then the folder flushed. Throws std::system_error when it cannot.

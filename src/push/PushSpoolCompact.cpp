@@ -1,9 +1,10 @@
 #include "push/PushSpoolCompact.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "push/DurableFile.h"
 #include "push/FileLock.h"
@@ -12,27 +13,6 @@
 namespace tarvik::push {
 
 namespace {
-
-// Writes the file and flushes it and its folder, under its own name: the rename comes later.
-void WriteFlushed(const std::filesystem::path& file, std::string_view text)
-{
-    {
-        const Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.Get() < 0)
-            ThrowFileError("cannot create", file);
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ThrowFileError("cannot write", file);
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fsync(fd.Get()) != 0)
-            ThrowFileError("cannot flush", file);
-    }
-    SyncFolder(file.parent_path());
-}
 
 // Where the last `count` lines before `end` begin.
 uint64_t StartOfLastLines(const std::string& text, uint64_t end, std::size_t count)
@@ -71,6 +51,7 @@ void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::si
     const auto note = CompactingFile(folder, deviceId);
     const std::string mark = std::to_string(taken - removed) + "\n";
     WriteFlushed(next, std::string_view(text).substr(removed));
+    SyncFolder(folder);
     WriteDurably(note, mark);
     if (::rename(next.c_str(), spool.c_str()) != 0)
         ThrowFileError("cannot replace", spool);

@@ -80,6 +80,9 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
     FServer->set_write_timeout(static_cast<time_t>(FSettings.ReadTimeout.count()));
     FServer->set_keep_alive_timeout(static_cast<time_t>(FSettings.ReadTimeout.count()));
     FServer->set_payload_max_length(FSettings.MaxBodyBytes);
+    // The answer's header and body are written apart: without this the body waits for the
+    // terminal's delayed acknowledgement of the header, some 40 ms an upload.
+    FServer->set_tcp_nodelay(true);
 
     const auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     FServer->Get(".*", handle);

@@ -1,6 +1,8 @@
 #include "Command.h"
 
+#include "BackfillCommand.h"
 #include "ImportNowCommand.h"
+#include "ReceiveCommand.h"
 #include "RunCommand.h"
 
 namespace tarvik::service {
@@ -15,6 +17,8 @@ std::vector<std::unique_ptr<Command>> AllCommands()
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(std::make_unique<RunCommand>());
     commands.push_back(std::make_unique<ImportNowCommand>());
+    commands.push_back(std::make_unique<ReceiveCommand>());
+    commands.push_back(std::make_unique<BackfillCommand>());
     return commands;
 }
 

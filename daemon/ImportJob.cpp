@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
+#include "DevicesFile.h"
 #include "ServiceSettings.h"
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/LocaleTime.h"
-#include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/ProgramLocks.h"
 #include "env/Settings.h"
@@ -51,17 +51,6 @@ public:
 private:
     const TJobOutput& FOutput;
 };
-
-void ReadDevicesList(TEnrollDevicesList& devices)
-{
-    const std::string fileName = GetDevicesFilePath();
-    std::error_code error;
-    if (!std::filesystem::exists(fileName, error))
-        return;
-    std::string text;
-    if (!ReadPackedText(fileName, text) || !devices.LoadFromJson(text))
-        throw EServiceFileError(fileName + ": unreadable, or not a device list");
-}
 
 // The devices of the run, in list order; an unknown number is an error.
 std::vector<int32_t> ChooseDevices(const TEnrollDevicesList& devices, const std::vector<int32_t>& deviceIds)

@@ -1,7 +1,6 @@
 #include "ImportNowCommand.h"
 
-#include <limits>
-
+#include "CommandArguments.h"
 #include "GroupedLines.h"
 #include "ImportJob.h"
 #include "SignalWatcher.h"
@@ -12,42 +11,23 @@ namespace tarvik::service {
 
 namespace {
 
-bool ParseDeviceId(const std::string& text, int32_t& id)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > std::numeric_limits<int32_t>::max())
-        return false;
-    id = static_cast<int32_t>(value);
-    return true;
-}
-
 // The device numbers of "--device ID" and "--device=ID"; false for anything else.
 bool ParseArguments(const std::vector<std::string>& args, std::vector<int32_t>& deviceIds, std::string& problem)
 {
-    const std::string option = "--device";
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
-        if (args[i] == option) {
-            if (++i == args.size()) {
-                problem = "--device needs a device number";
-                return false;
-            }
-            value = args[i];
-        } else if (args[i].rfind(option + "=", 0) == 0) {
-            value = args[i].substr(option.size() + 1);
-        } else {
+        switch (MatchOption(args, i, "--device", value)) {
+        case TOptionMatch::Other:
             problem = "unknown argument '" + args[i] + "'";
             return false;
+        case TOptionMatch::MissingValue:
+            problem = "--device needs a device number";
+            return false;
+        case TOptionMatch::Value:
+            break;
         }
         int32_t id = 0;
-        if (!ParseDeviceId(value, id)) {
+        if (!ParseDecimal(value, id)) {
             problem = "'" + value + "' is not a device number";
             return false;
         }

@@ -1,11 +1,10 @@
 #include "RunCommand.h"
 
-#include <systemd/sd-daemon.h>
-
 #include "ImportJob.h"
 #include "Schedule.h"
 #include "ServiceSettings.h"
 #include "SignalWatcher.h"
+#include "SystemdNotify.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
@@ -14,12 +13,6 @@
 namespace tarvik::service {
 
 namespace {
-
-// Tells systemd (when it started this process) how the service is doing.
-void Notify(const std::string& state)
-{
-    sd_notify(0, state.c_str());
-}
 
 // The settings as the file holds them now; false, with the reason logged, when it cannot be read.
 bool ReadSchedule(const TJobOutput& output)
@@ -51,7 +44,7 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
     TJournal journal(err);
     TStopSignal stop;
     const TSignalWatcher signals([&](int) {
-        Notify("STOPPING=1");
+        NotifySystemd("STOPPING=1");
         journal.Write(TPriority::Info, "Stopping");
         SetTransfersStopped(true);
         stop.Request();
@@ -66,13 +59,13 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
     SetProgramFolderReporter([&](const std::string& message) { journal.Write(TPriority::Error, message); });
 
     RecoverImportingFlag(output);
-    Notify("READY=1");
+    NotifySystemd("READY=1");
     journal.Write(TPriority::Info, "Started");
     std::string plan; // what the journal last said of the schedule
     while (!stop.Requested()) {
         const auto now = std::chrono::system_clock::now();
         if (ReadSchedule(output) && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
-            Notify("STATUS=Importing");
+            NotifySystemd("STATUS=Importing");
             const TJobStatus status = RunImportJob({}, output, stop);
             if (status == TJobStatus::Succeeded || status == TJobStatus::DevicesFailed)
                 journal.Write(TPriority::Info, "The day's import has ended");
@@ -81,7 +74,7 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
                                             : "The automatic import is off";
         if (next != plan) {
             journal.Write(TPriority::Info, next);
-            Notify("STATUS=" + next);
+            NotifySystemd("STATUS=" + next);
             plan = next;
         }
         stop.WaitUntil(NextCheck(std::chrono::system_clock::now()));

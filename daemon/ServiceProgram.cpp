@@ -9,19 +9,48 @@ namespace tarvik::service {
 
 namespace {
 
+constexpr std::size_t kHelpIndent = 30;
+constexpr std::size_t kHelpWidth = 100;
+
+// A command's line of the help: its name and arguments, and its description in a column of its
+// own, on the next line when the name is too long.
+void PrintCommand(std::ostream& out, const Command& command)
+{
+    std::string line = "  " + command.name + (command.arguments.empty() ? "" : " " + command.arguments);
+    if (line.size() >= kHelpIndent) {
+        out << line << '\n';
+        line.clear();
+    }
+    line.resize(kHelpIndent, ' ');
+    std::size_t at = 0;
+    const std::string& text = command.description;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (line.size() > kHelpIndent && line.size() + 1 + word.size() > kHelpWidth) {
+            out << line << '\n';
+            line = std::string(kHelpIndent, ' ');
+        }
+        line += (line.size() > kHelpIndent ? " " : "") + word;
+        at = end + 1;
+    }
+    out << line << '\n';
+}
+
 void PrintHelp(std::ostream& out, const std::vector<std::unique_ptr<Command>>& commands)
 {
     out << "usage: tarvik-service <command> [arguments]\n"
            "       tarvik-service --help | --version\n\n"
-           "The Tarvik background service: the daily automatic import of the attendance terminals.\n\n"
+           "The Tarvik background service: the daily automatic import of the attendance terminals, and\n"
+           "the receiver of the records that terminals send themselves (push devices).\n\n"
            "Commands:\n";
-    for (const auto& command : commands) {
-        const std::string head = command->name + (command->arguments.empty() ? "" : " " + command->arguments);
-        out << "  " << head << std::string(head.size() < 28 ? 28 - head.size() : 1, ' ') << command->description
-            << '\n';
-    }
-    out << "\nExit status: 0 success; 1 a device or the run failed; 2 bad usage, or an unusable program\n"
-           "folder, settings file or device list.\n";
+    for (const auto& command : commands)
+        PrintCommand(out, *command);
+    out << "\nExit status: 0 success; 1 a device, the run or the receiver failed, or the backfill's device is\n"
+           "unknown or not a push device; 2 bad usage, or an unusable program folder, settings file or\n"
+           "device list.\n";
 }
 
 } // namespace

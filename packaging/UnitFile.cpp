@@ -1,27 +1,32 @@
-// tarvik-unit-file PROGRAM OUTPUT: writes the unit of the service "Tarvik" running PROGRAM, as the
-// window program's service control creates it, to OUTPUT. The build makes the package's unit
-// with it.
+// tarvik-unit-file import|receive PROGRAM OUTPUT: writes the unit of the import service "Tarvik"
+// (as the window program's service control creates it) or of the receiver of pushed records
+// "Tarvik-push", running PROGRAM, to OUTPUT. The build makes the package's units with it.
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "service/SystemdUnit.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: tarvik-unit-file PROGRAM OUTPUT\n";
+    const std::string kind = argc == 4 ? argv[1] : "";
+    if (kind != "import" && kind != "receive") {
+        std::cerr << "usage: tarvik-unit-file import|receive PROGRAM OUTPUT\n";
         return 2;
     }
-    const auto text = tarvik::UnitFileText({"Tarvik", "Tarvik", argv[1], {}});
+    const char* program = argv[2];
+    const char* output = argv[3];
+    const auto text =
+        kind == "import" ? tarvik::UnitFileText({"Tarvik", "Tarvik", program, {}}) : tarvik::PushUnitFileText(program);
     if (!text) {
-        std::cerr << "tarvik-unit-file: no unit can run " << argv[1] << "\n";
+        std::cerr << "tarvik-unit-file: no unit can run " << program << "\n";
         return 1;
     }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << *text;
     out.close();
     if (!out) {
-        std::cerr << "tarvik-unit-file: cannot write " << argv[2] << "\n";
+        std::cerr << "tarvik-unit-file: cannot write " << output << "\n";
         return 1;
     }
     return 0;

@@ -69,6 +69,14 @@ std::string DoublePercent(std::string_view text)
     return result;
 }
 
+// The service program's `command` in the foreground, telling systemd when it is ready and when it
+// stops, started at boot.
+std::string ServiceSections(const std::string& execStart, std::string_view command, std::string_view more)
+{
+    return "\n[Service]\nType=notify\nExecStart=" + execStart + " " + std::string(command) + "\nRestart=on-failure\n" +
+           std::string(more) + "\n[Install]\nWantedBy=multi-user.target\n";
+}
+
 } // namespace
 
 bool IsValidServiceName(std::string_view name)
@@ -128,11 +136,21 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition)
         const std::string unit = DependencyUnitName(dependency);
         text += "Requires=" + unit + "\nAfter=" + unit + "\n";
     }
-    // The service program runs in the foreground as "run", tells systemd when it is ready and when
-    // it stops, and finishes an import under way within the stop timeout.
-    text += "\n[Service]\nType=notify\nExecStart=" + *execStart + " run\nRestart=on-failure\nTimeoutStopSec=120\n";
-    text += "\n[Install]\nWantedBy=multi-user.target\n";
-    return text;
+    // An import under way finishes within the stop timeout.
+    return text + ServiceSections(*execStart, "run", "TimeoutStopSec=120\n");
+}
+
+std::optional<std::string> PushUnitFileText(std::string_view programPath)
+{
+    const auto execStart = ExecStartValue(programPath);
+    if (!execStart)
+        return std::nullopt;
+    // The wait between restarts keeps them under systemd's start limit (5 in 10 s), so a port that
+    // another program holds for a while does not leave the receiver off for good. Uploads under
+    // way are answered within the stop timeout (their bodies have a read deadline of 10 s).
+    return "[Unit]\nDescription=Tarvik receiver of pushed attendance records\nWants=network-online.target\n"
+           "After=network-online.target\n" +
+           ServiceSections(*execStart, "receive", "RestartSec=5\nTimeoutStopSec=30\n");
 }
 
 SystemdUnitStatus ParseUnitStatus(std::string_view showOutput)

@@ -31,6 +31,15 @@ std::optional<std::string> ExecStartValue(std::string_view path);
 // control character and does not end with a backslash, which would join the next line).
 std::optional<std::string> UnitFileText(const ServiceDefinition& definition);
 
+// The service of the receiver of the records that terminals send themselves.
+inline constexpr const char* kPushServiceName = "Tarvik-push";
+
+// The unit of that receiver, whose program is the service program at `programPath` (its "receive"
+// command, which tells systemd when it listens), or nothing when systemd cannot run that path (see
+// ExecStartValue). It starts once the network is up, and a receiver that ended in failure (its
+// port taken, its address not yet there) is started again a few seconds later, without end.
+std::optional<std::string> PushUnitFileText(std::string_view programPath);
+
 // The properties of a unit that `systemctl show` reports and the service state is read from.
 struct SystemdUnitStatus {
     std::string loadState;

@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // The employee numbers and moments of a terminal's records, as the operation file keeps them.
 std::vector<std::pair<int32_t, std::string>> Expected(const std::vector<protocol::AttendanceRecord>& records)
 {
@@ -213,6 +208,8 @@ TEST_F(ServiceProgramTest, HelpAndVersion)
     EXPECT_EQ(Run({"--help"}, &output), 0);
     EXPECT_TRUE(Contains(output, "import-now [--device ID ...]")) << output;
     EXPECT_TRUE(Contains(output, "run")) << output;
+    EXPECT_TRUE(Contains(output, "\n  receive [--port PORT] ")) << output;
+    EXPECT_TRUE(Contains(output, "\n  backfill --device ID --from DATE --to DATE\n")) << output;
     EXPECT_EQ(Run({"--version"}, &output), 0);
     EXPECT_EQ(output, std::string("tarvik-service ") + TARVIK_TEST_VERSION + "\n");
 }

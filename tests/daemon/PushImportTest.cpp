@@ -35,9 +35,7 @@ Record RecordOf(int32_t empId, int32_t status, int year, int month, int day, int
 
 class PushImportTest : public ServiceProgramTest {
 protected:
-    fs::path pushFolder() const { return programFolder() / "Push"; }
-
-    // Makes the device list hold one push device, emptied after a successful import.
+    // Makes the device list hold one push device numbered `id`, emptied after a successful import.
     void SetPushDevice(int32_t id, const std::string& serial)
     {
         while (devices.Count() > 0)

@@ -7,11 +7,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 constexpr std::chrono::seconds kBound{60};
 
 TEST_F(ServiceProgramTest, RunClearsAnImportingFlagThatNoRunHolds)

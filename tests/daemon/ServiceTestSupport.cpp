@@ -16,6 +16,11 @@ constexpr std::chrono::milliseconds kRunBound{120000};
 
 } // namespace
 
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 sim::TerminalSimOptions Answering(std::size_t records)
 {
     sim::TerminalSimOptions o;
@@ -91,6 +96,14 @@ sim::TerminalSim& ServiceProgramTest::AddTerminal(const std::string& name, sim::
     return *FSims.back();
 }
 
+void ServiceProgramTest::AddPushDevice(const std::string& name, const std::string& serial)
+{
+    const int32_t id = devices.getNewId();
+    TEnrollDevice& device =
+        devices.AddDevice(id, "", name, "", "", "", edtFingerPrint, 0, 0, true, false, 1, edcPush, "", 0, "", 0, "");
+    device.DeviceSerialNo = serial;
+}
+
 void ServiceProgramTest::WriteDevices()
 {
     WritePackedText(devicesFile().string(), devices.GetJSonText());
@@ -101,6 +114,43 @@ std::unique_ptr<ChildProgram> ServiceProgramTest::Start(const std::vector<std::s
     std::vector<std::string> argv{TARVIK_SERVICE_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<ChildProgram>(argv);
+}
+
+std::unique_ptr<ChildProgram> ServiceProgramTest::StartReceiver(int& port)
+{
+    WriteSettings("_PushAddress=127.0.0.1\n");
+    auto receiver = Start({"receive", "--port", "0"});
+    const std::string listening = "<6>Receiving pushed records on 127.0.0.1 port ";
+    std::string line;
+    if (!receiver->WaitForErrorLine(
+            [&](const std::string& l) {
+                line = l;
+                return l.rfind(listening, 0) == 0;
+            },
+            kRunBound)) {
+        throw std::runtime_error("the receiver did not start: " + receiver->Errors());
+    }
+    port = std::stoi(line.substr(listening.size()));
+    return receiver;
+}
+
+std::unique_ptr<ChildProcess> ServiceProgramTest::StartPushingTerminal(int port, const std::string& serial,
+                                                                       std::size_t records, bool untilDelivered)
+{
+    std::vector<std::string> argv{TARVIK_SIM_PROGRAM,
+                                  "--push",
+                                  "http://127.0.0.1:" + std::to_string(port),
+                                  "--serial",
+                                  serial,
+                                  "--records",
+                                  std::to_string(records),
+                                  "--error-delay-ms",
+                                  "20",
+                                  "--poll-delay-ms",
+                                  "20"};
+    if (untilDelivered)
+        argv.push_back("--until-delivered");
+    return std::make_unique<ChildProcess>(argv);
 }
 
 int ServiceProgramTest::Run(const std::vector<std::string>& args, std::string* output, std::string* errors)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ChildProgram.h"
 #include "TempFiles.h"
 #include "TerminalSim.h"
@@ -50,9 +51,19 @@ protected:
     TerminalWatch& LastWatch() { return *FWatches.back(); }
     // The most terminals that were between their dataset request and their goodbye at once.
     int MostInTransfer() const { return FMostInTransfer; }
+    // A device whose terminal sends its own records, known by `serial`; numbered like the others.
+    void AddPushDevice(const std::string& name, const std::string& serial);
     void WriteDevices();
 
     std::unique_ptr<ChildProgram> Start(const std::vector<std::string>& args);
+    // "tarvik-service receive" on loopback, on a port the system picks (in `port`), once it listens.
+    std::unique_ptr<ChildProgram> StartReceiver(int& port);
+    // The simulator playing a terminal that pushes `records` records to the receiver on `port`,
+    // reporting on its standard output; with `untilDelivered` it ends once they are delivered.
+    static std::unique_ptr<ChildProcess> StartPushingTerminal(int port, const std::string& serial, std::size_t records,
+                                                              bool untilDelivered);
+    // The receiver's folder of spools and command queues.
+    std::filesystem::path pushFolder() const { return programFolder() / "Push"; }
     // Runs to its end (bounded); the exit status.
     int Run(const std::vector<std::string>& args, std::string* output = nullptr, std::string* errors = nullptr);
 
@@ -74,6 +85,8 @@ private:
     std::atomic<int> FMostInTransfer{0};
     std::vector<std::unique_ptr<sim::TerminalSim>> FSims;
 };
+
+bool Contains(const std::string& text, const std::string& part);
 
 sim::TerminalSimOptions Answering(std::size_t records);
 sim::TerminalSimOptions Silent();

@@ -3,7 +3,9 @@
 #include <stdio.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "TestSupport.h"
 #include "service/SystemdUnit.h"
@@ -48,26 +50,34 @@ protected:
 
     test::TempDir dir;
     fs::path programFolder = dir.path() / "my programs" / "100%" / "$HOME" / "\xd8\xaa\xd8\xb1";
-    fs::path unitFile = dir.path() / "Tarvik.service";
 };
 
+// Both units: the import service's and the receiver's.
 TEST_F(SystemdAnalyzeTest, SystemdReadsTheProgramPathExactlyAsGiven)
 {
     const fs::path program = programFolder / "TarvikService.exe";
-    const auto text = UnitFileText({"Tarvik", "Tarvik 100%", program.string(), {}});
-    ASSERT_TRUE(text);
-    test::WriteFile(unitFile, *text);
-    // systemd names a missing program with the path it parsed.
-    const Verdict missing = Verify(unitFile);
-    EXPECT_NE(missing.status, 0);
-    EXPECT_NE(missing.messages.find("Command " + program.string() + " is not executable"), std::string::npos)
-        << missing.messages;
+    const std::pair<std::string, std::optional<std::string>> units[] = {
+        {"Tarvik.service", UnitFileText({"Tarvik", "Tarvik 100%", program.string(), {}})},
+        {"Tarvik-push.service", PushUnitFileText(program.string())},
+    };
+    for (const auto& [name, text] : units) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(text);
+        const fs::path unitFile = dir.path() / name;
+        test::WriteFile(unitFile, *text);
+        fs::remove(program);
+        // systemd names a missing program with the path it parsed.
+        const Verdict missing = Verify(unitFile);
+        EXPECT_NE(missing.status, 0);
+        EXPECT_NE(missing.messages.find("Command " + program.string() + " is not executable"), std::string::npos)
+            << missing.messages;
 
-    test::WriteFile(program, "#!/bin/sh\nexit 0\n");
-    fs::permissions(program, fs::perms::owner_all);
-    const Verdict ready = Verify(unitFile);
-    EXPECT_EQ(ready.status, 0) << ready.messages;
-    EXPECT_EQ(ready.messages.find("Tarvik.service"), std::string::npos) << "no remark on the unit: " << ready.messages;
+        test::WriteFile(program, "#!/bin/sh\nexit 0\n");
+        fs::permissions(program, fs::perms::owner_all);
+        const Verdict ready = Verify(unitFile);
+        EXPECT_EQ(ready.status, 0) << ready.messages;
+        EXPECT_EQ(ready.messages.find(name), std::string::npos) << "no remark on the unit: " << ready.messages;
+    }
 }
 
 } // namespace

@@ -70,6 +70,27 @@ TEST(SystemdUnit, UnitFileRunsTheProgramAtBootAfterItsDependencies)
                                         "WantedBy=multi-user.target\n");
 }
 
+TEST(SystemdUnit, PushUnitRunsTheReceiverOnceTheNetworkIsUpAndStartsItAgainAfterAFailure)
+{
+    EXPECT_EQ(PushUnitFileText("/usr/bin/tarvik-service"), "[Unit]\n"
+                                                           "Description=Tarvik receiver of pushed attendance records\n"
+                                                           "Wants=network-online.target\n"
+                                                           "After=network-online.target\n"
+                                                           "\n"
+                                                           "[Service]\n"
+                                                           "Type=notify\n"
+                                                           "ExecStart=\"/usr/bin/tarvik-service\" receive\n"
+                                                           "Restart=on-failure\n"
+                                                           "RestartSec=5\n"
+                                                           "TimeoutStopSec=30\n"
+                                                           "\n"
+                                                           "[Install]\n"
+                                                           "WantedBy=multi-user.target\n");
+    EXPECT_EQ(UnitName(kPushServiceName), "Tarvik-push.service");
+    for (const char* path : {"tarvik-service", "/opt/a\nExecStartPre=/bin/evil", "/opt/a\"b"})
+        EXPECT_FALSE(PushUnitFileText(path)) << path;
+}
+
 TEST(SystemdUnit, UnitFileRefusesWhatWouldInjectLines)
 {
     const ServiceDefinition good{"Tarvik", "Tarvik", "/opt/svc", {}};

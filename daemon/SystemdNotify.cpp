@@ -1,0 +1,12 @@
+#include "SystemdNotify.h"
+
+#include <systemd/sd-daemon.h>
+
+namespace tarvik::service {
+
+void NotifySystemd(const std::string& state)
+{
+    sd_notify(0, state.c_str());
+}
+
+} // namespace tarvik::service

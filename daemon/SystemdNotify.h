@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace tarvik::service {
+
+// Tells systemd (when it started this process) how the service is doing: "READY=1",
+// "STOPPING=1", "STATUS=...".
+void NotifySystemd(const std::string& state);
+
+} // namespace tarvik::service

@@ -1,0 +1,123 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+#include <sstream>
+
+#include "ServiceTestSupport.h"
+
+namespace tarvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kBound{120};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Reads the terminal's report up to the first line that `match` takes; false when none came.
+bool ReadUntil(ChildProcess& terminal, const std::function<bool(const std::string&)>& match,
+               std::vector<std::string>* seen = nullptr)
+{
+    while (const auto line = terminal.ReadLine()) {
+        if (seen)
+            seen->push_back(*line);
+        if (match(*line))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ServiceProgramTest, ReceiveStoresWhatItsTerminalPushesRefusesStrangersAndEndsCleanlyAtSigterm)
+{
+    AddPushDevice("Gate P", "PUSH0001");
+    WriteDevices();
+    int port = 0;
+    const auto receiver = StartReceiver(port);
+
+    const auto terminal = StartPushingTerminal(port, "PUSH0001", 250, true);
+    EXPECT_TRUE(ReadUntil(*terminal, [](const std::string& line) { return line == "delivered"; }));
+    EXPECT_EQ(terminal->Wait(), 0);
+    const std::vector<std::string> spool = Lines(ReadFile(pushFolder() / "1.spool"));
+    EXPECT_EQ(spool.size(), 250u);
+    EXPECT_EQ(std::set<std::string>(spool.begin(), spool.end()).size(), 250u) << "no record stored twice";
+    EXPECT_TRUE(fs::exists(pushFolder() / "1.seen"));
+
+    const auto stranger = StartPushingTerminal(port, "STRANGER", 10, false);
+    EXPECT_TRUE(receiver->WaitForErrorLine(
+        [](const std::string& line) { return line.rfind("<4>push from an unknown terminal \"STRANGER\"", 0) == 0; },
+        kBound))
+        << receiver->Errors();
+    stranger->Signal(SIGTERM);
+    EXPECT_EQ(stranger->Wait(), 0);
+
+    receiver->Signal(SIGTERM);
+    EXPECT_EQ(receiver->Wait(kBound), 0) << receiver->Errors();
+    const std::string& journal = receiver->Errors();
+    EXPECT_TRUE(Contains(journal, "<6>receiving pushed records of 1 terminals from the device list ")) << journal;
+    EXPECT_TRUE(Contains(journal, "<6>terminal \"PUSH0001\" at 127.0.0.1 connected")) << journal;
+    EXPECT_TRUE(Contains(journal, "<6>Stopping\n")) << journal;
+    EXPECT_TRUE(journal.ends_with("<6>Stopped\n")) << journal;
+    EXPECT_EQ(Lines(ReadFile(pushFolder() / "1.spool")).size(), 250u);
+    for (const auto& entry : fs::directory_iterator(pushFolder()))
+        EXPECT_EQ(entry.path().filename().string().rfind("1.", 0), 0u) << "nothing of the stranger: " << entry.path();
+}
+
+// A stop that comes at once after the start still ends the receiver, by either signal.
+TEST_F(ServiceProgramTest, ReceiveEndsAtOnceWhenStoppedAsItStarts)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        int port = 0;
+        const auto receiver = StartReceiver(port);
+        receiver->Signal(signal);
+        EXPECT_EQ(receiver->Wait(kBound), 0) << signal << receiver->Errors();
+        EXPECT_TRUE(Contains(receiver->Errors(), "<6>Stopped\n")) << receiver->Errors();
+    }
+}
+
+TEST_F(ServiceProgramTest, ReceiveThatCannotListenOrIsMisusedSaysWhyWithItsStatus)
+{
+    // A port that another program listens on.
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    WriteSettings("_PushAddress=127.0.0.1\n_PushPort=" + port + "\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"receive"}, 1, "<3>No pushed records can be received: cannot listen on 127.0.0.1 port " + port},
+        {{"receive", "--port"}, 2, "--port needs a port number"},
+        {{"receive", "--port", "65536"}, 2, "'65536' is not a port number (0 to 65535)"},
+        {{"receive", "--port=-1"}, 2, "'-1' is not a port number"},
+        {{"receive", "now"}, 2, "unknown argument 'now'"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(Run(c.args, nullptr, &errors), c.status) << testing::PrintToString(c.args) << errors;
+        EXPECT_TRUE(Contains(errors, c.says)) << errors;
+    }
+    ::close(taken);
+}
+
+} // namespace
+} // namespace tarvik::test

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <QWidget>
 
 namespace tarvik {
 
@@ -26,7 +28,18 @@ TEndOnSignals::TEndOnSignals(QEventLoop& loop)
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // no pipe: the signals keep their earlier handling
     FNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    connect(FNotifier, &QSocketNotifier::activated, this, [&loop] {
+        // Taken, or the notifier would fire again at once, round and round.
+        char bytes[16];
+        while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        loop.quit();
+        // A modal window runs an event loop of its own inside `loop`, which can end only after
+        // it: each is closed as by its close box (an import window once its run has ended).
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->isModal())
+                window->close();
+    });
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);

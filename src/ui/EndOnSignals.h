@@ -2,7 +2,7 @@
 // The window program ends in order when it is asked to end from outside (SIGTERM at log-out or
 // shutdown, SIGHUP when its terminal goes, SIGINT for Ctrl+C): the event loop ends as if the main
 // window had been closed, so that the main window's clean-up runs (the background service starts
-// again when the automatic import is on).
+// again when the automatic import is on). Modal windows open at that moment are closed first.
 
 #include <QObject>
 #include <csignal>

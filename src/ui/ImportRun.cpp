@@ -66,9 +66,12 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
     try {
         runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
         if (!runLock) {
-            const std::string text = "Another import is running (the background service); try again when it has ended";
+            const std::string text = "Another import is running; try again when it has ended";
             AddLine(text, TEnrollLog(0, text, eltError));
-            return [this] { emit importFinished(); };
+            return [this] {
+                emit importFinished();
+                emit importRefused();
+            };
         }
     } catch (const EFileError&) {
     }

@@ -39,8 +39,9 @@ public:
     // CheckConnection of each device in order; connectionChecked gives the results in that order.
     // False, and nothing started, while a job runs.
     bool StartCheck(std::vector<TEnrollDevice*> devices);
-    // ImportData of each device in order, each with the saving steps. An error in one device's
-    // import or in its saving becomes an error line of that device, and the next device follows.
+    // ImportData of each device in order, each with the saving steps, under the machine's run lock.
+    // An error in one device's import or in its saving becomes an error line of that device, and
+    // the next device follows.
     bool StartImport(std::vector<TEnrollDevice*> devices);
 
 signals:
@@ -54,6 +55,9 @@ signals:
     void progress(int total, int done);
     // The end of an import job.
     void importFinished();
+    // After the end of an import job that imported nothing, since another import run (of the
+    // background service or of another window) held the machine's run lock.
+    void importRefused();
 
 private:
     // Reports that may come quickly (lines, progress), handed over together.

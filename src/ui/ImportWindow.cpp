@@ -11,6 +11,7 @@
 #include "device/DeviceConnection.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
+#include "env/ProgramLocks.h"
 #include "env/Settings.h"
 #include "import/ImportSaving.h"
 #include "ui/DevicesWindow.h"
@@ -21,6 +22,7 @@
 #include "ui/STEdit.h"
 #include "ui/STPanel.h"
 #include "ui/SettingsWindow.h"
+#include "ui/WindowApplication.h"
 
 namespace tarvik {
 
@@ -53,6 +55,11 @@ bool OutputFolderExists()
     return QFileInfo(Text(ImportedDataDir)).isDir();
 }
 
+void ShowImportUnderWay(QWidget* parent)
+{
+    ShowPlainMessage(QString::fromUtf8(kImportUnderWayMessage), parent);
+}
+
 } // namespace
 
 TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, QWidget* parent)
@@ -77,6 +84,7 @@ TfrmImportData::TfrmImportData(TEnrollDevicesList& Devices, QWidget* parent)
     connect(FRun, &TImportRun::logLines, this, &TfrmImportData::RefreshImportLog);
     connect(FRun, &TImportRun::progress, this, &TfrmImportData::ShowImportProgress);
     connect(FRun, &TImportRun::importFinished, this, &TfrmImportData::ImportFinished);
+    connect(FRun, &TImportRun::importRefused, this, &TfrmImportData::ImportRefused);
 
     FillDevicesCheckList();
 }
@@ -159,6 +167,12 @@ void TfrmImportData::ImportCheckedDevices()
         ShowPlainMessage(kNoOutputFolder, this);
         return;
     }
+    // Checked before any terminal is contacted, so that the running import is not disturbed; the
+    // run itself takes the lock.
+    if (IsLockHeld(GetRunLockPath())) {
+        ShowImportUnderWay(this);
+        return;
+    }
     CheckDevicesConnection([this](bool allAnswered) {
         if (!allAnswered)
             return;
@@ -204,6 +218,11 @@ void TfrmImportData::ImportFinished()
     LockWhileRunning(false);
     pnlImportTitle->setCaption(QStringLiteral("..."));
     CloseWhenRequested();
+}
+
+void TfrmImportData::ImportRefused()
+{
+    ShowImportUnderWay(this);
 }
 
 void TfrmImportData::CloseWhenRequested()

@@ -49,7 +49,8 @@ public:
     // Connects once to each checked device; those that do not answer are unchecked and named in a
     // message. `answer` gets whether every checked device answered (false when none is checked).
     void CheckDevicesConnection(std::function<void(bool allAnswered)> answer = {});
-    // The output folder check, the connection check, then the import of each checked device.
+    // The output folder check, a check that no other import runs (the background service's or
+    // another window's), the connection check, then the import of each checked device.
     void ImportCheckedDevices();
 
     // A connection check or an import is under way.
@@ -75,6 +76,7 @@ private:
     void ConnectionChecked(const std::vector<TEnrollDevConnectResult>& results);
     void ImportStarted(TEnrollDevice* device);
     void ImportFinished();
+    void ImportRefused();
     // The log lines taken since they were last shown, the newest selected and in view.
     void ShowNewLogLines();
     // A close asked for during a run, once the window is idle again.

@@ -24,6 +24,22 @@ QFont FaceFont(TFontFace face, bool bold)
     return font;
 }
 
+// Qt 6 asks for the kinds of entry of the folder dialog ("Folder", "Drive") under
+// QAbstractFileIconProvider; Debian's Arabic translation still holds them under QFileDialog,
+// where Qt 5 asked for them.
+class TQtArabicTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        QString text = QTranslator::translate(context, sourceText, disambiguation, n);
+        if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0)
+            text = QTranslator::translate("QFileDialog", sourceText, disambiguation, n);
+        return text;
+    }
+};
+
 } // namespace
 
 QFont ProgramFontPixels(TFontFace face, int pixelSize, bool bold)
@@ -87,13 +103,16 @@ QTimeEdit::down-arrow { image: url(:/pictures/arrow-down.svg); width: 9px; heigh
 QTimeEdit::up-arrow:disabled, QTimeEdit::up-arrow:off { image: url(:/pictures/arrow-up-off.svg); }
 QTimeEdit::down-arrow:disabled, QTimeEdit::down-arrow:off { image: url(:/pictures/arrow-down-off.svg); }
 QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #e4e6ea; color: #8a8f98; }
+
+QProgressBar { background-color: white; border: 1px solid #b0b7c3; border-radius: 3px; }
+QProgressBar::chunk { background-color: %1; }
 )")
         .arg(message, strip, body);
 }
 
 bool InstallQtArabicTranslation(QApplication& app)
 {
-    auto* translator = new QTranslator(&app);
+    auto* translator = new TQtArabicTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
         QCoreApplication::installTranslator(translator))
         return true;

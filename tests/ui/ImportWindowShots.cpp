@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QListView>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -77,6 +78,11 @@ void SelectEntry(QWidget* window, int row)
     entries->setCurrentRow(row);
 }
 
+int LogRows(QWidget* window)
+{
+    return window->findChild<QListView*>(QStringLiteral("lbLog"))->model()->rowCount();
+}
+
 QString Title(QWidget* window)
 {
     return window->findChild<TSTPanel*>(QStringLiteral("pnlImportTitle"))->caption();
@@ -97,7 +103,8 @@ QWidget* ImportWindowShot(TImportShot stage)
     }
     window->findChild<QAbstractButton*>(QStringLiteral("btnImport"))->click();
     if (stage == TImportShot::Running) {
-        WaitFor([window] { return Title(window).contains(QStringLiteral("المستودع")); });
+        // The second terminal's import under way, the first one's lines shown.
+        WaitFor([window] { return Title(window).contains(QStringLiteral("المستودع")) && LogRows(window) > 0; });
         return window;
     }
     WaitFor([window] { return !window->isRunning() && Title(window) == QStringLiteral("..."); });

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "MainWindowSupport.h"
 #include "ModalDriver.h"
@@ -18,6 +19,7 @@
 #include "ui/ImportWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PlainMessage.h"
+#include "ui/SettingsWindow.h"
 #include "ui/WindowApplication.h"
 
 namespace tarvik {
@@ -155,6 +157,30 @@ TEST_F(WindowApplicationTest, ASignalToEndClosesTheMainWindowInOrder)
         ::sigaction(signal, nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler) << "the earlier handling is back";
     }
+}
+
+// A modal window runs an event loop of its own inside the program's: a signal while it is open
+// closes it, and the program ends in order.
+TEST_F(WindowApplicationTest, ASignalToEndWhileAModalWindowIsOpenEndsTheProgramInOrder)
+{
+    AddService(ServiceState::Running);
+    bool rescued = false;
+    // A program that does not end is ended here, so that the test fails rather than hangs.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
+        rescued = true;
+        QCoreApplication::exit(1);
+    });
+    rescue.start(20000);
+    StartupWatch watch([](TfrmMain& main) {
+        test::WhenModalShows<TfrmSettings>([](TfrmSettings*) { ::raise(SIGTERM); });
+        main.findChild<QAbstractButton*>(QStringLiteral("btnSettings"))->click();
+    });
+    EXPECT_EQ(RunWindowApplication(control), 0);
+    EXPECT_FALSE(rescued) << "the program did not end";
+    EXPECT_EQ(ServiceStateNow(), ServiceState::Running);
+    EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
 }
 
 TEST_F(WindowApplicationTest, AnImportByHandFromTheMainWindowSavesTheTerminalsRecords)

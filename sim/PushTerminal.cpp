@@ -5,6 +5,7 @@
 #include <ctime>
 #include <httplib.h>
 #include <iomanip>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -243,6 +244,10 @@ private:
             const std::string id = line.substr(2, colon - 2), command = line.substr(colon + 1);
             const int code = Execute(command);
             Report("command " + id + " " + std::to_string(code));
+            if (FOptions.fault == PushFault::kLostResults && FLostResults.insert(id).second) {
+                Report("result lost " + id);
+                continue;
+            }
             results +=
                 "ID=" + id + "&Return=" + std::to_string(code) + "&CMD=" + command.substr(0, command.find(' ')) + "\n";
         }
@@ -297,6 +302,7 @@ private:
     bool FHandshaken = false;
     std::size_t FOwnStamp = 0; // records before it were answered OK
     std::size_t FNext = 0;
+    std::set<std::string> FLostResults; // commands whose first result was lost
 };
 
 } // namespace
@@ -314,6 +320,8 @@ bool ParsePushFault(const std::string& text, PushFault& fault)
         fault = PushFault::kStampReset;
     else if (text == "duplicate-uploads")
         fault = PushFault::kDuplicateUploads;
+    else if (text == "lost-results")
+        fault = PushFault::kLostResults;
     else
         return false;
     return true;

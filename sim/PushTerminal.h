@@ -13,6 +13,7 @@ enum class PushFault {
     kNone,
     kStampReset,       // once everything is delivered, the terminal forgets its stamp and sends it all again
     kDuplicateUploads, // every upload answered OK is sent a second time
+    kLostResults,      // the first result of each command never reaches the receiver
 };
 
 struct PushTerminalOptions {
@@ -27,14 +28,15 @@ struct PushTerminalOptions {
     bool untilDelivered = false; // end once every record is answered OK and the fault is played
     PushFault fault = PushFault::kNone;
     // A line for each thing that happens: "upload <first> <count> ok|failed", "handshake <stamp>", "handshake failed",
-    // "clock <YYYY-MM-DD HH:MM:SS>", "command <id> <return>", "stamp reset", "delivered".
+    // "clock <YYYY-MM-DD HH:MM:SS>", "command <id> <return>", "result lost <id>", "stamp reset",
+    // "delivered".
     std::function<void(const std::string&)> report;
 };
 
 // Plays the terminal until `stop` is set or, with untilDelivered, everything is delivered.
 void RunPushTerminal(const PushTerminalOptions& options, const std::atomic<bool>& stop);
 
-// Nothing for an unknown name; names: none, stamp-reset, duplicate-uploads.
+// Nothing for an unknown name; names: none, stamp-reset, duplicate-uploads, lost-results.
 bool ParsePushFault(const std::string& text, PushFault& fault);
 
 } // namespace tarvik::sim

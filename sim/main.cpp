@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         ->check(CLI::PositiveNumber)
         ->capture_default_str()
         ->needs(pushUrl);
-    app.add_option("--push-fault", pushFault, "push fault to play: none, stamp-reset, duplicate-uploads")
+    app.add_option("--push-fault", pushFault, "push fault to play: none, stamp-reset, duplicate-uploads, lost-results")
         ->check([](const std::string& text) {
             PushFault probe;
             return ParsePushFault(text, probe) ? "" : "unknown push fault " + text;

@@ -1,9 +1,10 @@
 // Terminals pushing their records at once to the receiver: each of state.range(0) terminals sends
 // state.range(1) records in uploads of state.range(2), one upload after the other, as a terminal
-// does. Every answer comes after the upload's records are flushed to disk. The receiver runs in
-// this process and the terminals are threads of it, so the peak memory reported is the receiver's
-// plus the terminals' small bodies. The spools are written in a folder under /tmp (or
-// $TARVIK_BENCH_DIR): a folder on the disk that the receiver would use, not a memory file system.
+// does; with state.range(3) 1 the terminals send each request at once (TCP_NODELAY), with 0 they
+// let the system hold a request's body until its header is acknowledged, as some HTTP clients do. Every answer comes
+// after the upload's records are flushed to disk. The receiver runs in this process and the terminals are threads of
+// it, so the peak memory reported is the receiver's plus the terminals' small bodies. The spools are written in a
+// folder under /tmp (or $TARVIK_BENCH_DIR): a folder on the disk that the receiver would use, not a memory file system.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <httplib.h>
-#include <sys/resource.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,9 @@ std::string UploadBody(long terminal, long first, long count)
 void BM_PushReceive(benchmark::State& state)
 {
     const long terminals = state.range(0), records = state.range(1), batch = state.range(2);
+    const bool noDelay = state.range(3) != 0;
+    double load[1] = {0};
+    getloadavg(load, 1); // the machine's load beside the figures: the run shares it
     const long rssBefore = PeakRssKiB();
     std::vector<double> answerMs;
     long refused = 0;
@@ -93,6 +97,7 @@ void BM_PushReceive(benchmark::State& state)
             clients.emplace_back([&, t] {
                 httplib::Client client("127.0.0.1", receiver.Port());
                 client.set_keep_alive(true);
+                client.set_tcp_nodelay(noDelay);
                 client.set_read_timeout(120);
                 const std::string path = "/iclock/cdata?SN=BENCH" + std::to_string(t) + "&table=ATTLOG&Stamp=";
                 auto& mine = times[static_cast<std::size_t>(t)];
@@ -130,9 +135,15 @@ void BM_PushReceive(benchmark::State& state)
     state.counters["failed_uploads"] = static_cast<double>(refused);
     state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
     state.counters["rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
+    state.counters["load_1min"] = load[0];
 }
 
 } // namespace
 
-BENCHMARK(BM_PushReceive)->Args({20, 50000, 100})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushReceive)
+    ->ArgsProduct({{20}, {50000}, {100}, {1, 0}})
+    ->ArgNames({"terminals", "records", "batch", "nodelay"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

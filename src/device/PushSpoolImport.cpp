@@ -10,6 +10,7 @@
 #include "device/LogReaders.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
+#include "push/PushSpoolCompact.h"
 #include "push/PushSpoolTake.h"
 
 namespace tarvik {
@@ -123,6 +124,13 @@ void EmptyPushSpool(TEnrollDevice& device)
     }
     push::CommitTake(folder, device.DeviceId);
     device.AddLog("Time attendance has been emptied", eltOk);
+    try {
+        push::CompactSpool(folder, device.DeviceId, push::kKeptTakenRecords);
+    } catch (const std::exception& e) {
+        // The records are saved and taken; the spool is only longer than it needs to be.
+        device.AddLog(std::string("The spool could not be compacted; the next import tries again: ") + e.what(),
+                      eltWarn);
+    }
 }
 
 } // namespace tarvik

@@ -17,7 +17,7 @@ TEnrollDevConnectResult ConnectPushSpool(TEnrollDevice& device);
 TLogRead ReadPushSpool(TEnrollDevice& device);
 
 // After the operation is saved: the records read leave the spool when the device's emptying
-// setting is 1, and stay otherwise.
+// setting is 1, and stay otherwise; the spool is then compacted.
 void EmptyPushSpool(TEnrollDevice& device);
 
 } // namespace tarvik

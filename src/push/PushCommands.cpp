@@ -1,60 +1,98 @@
 #include "push/PushCommands.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
-#include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <unistd.h>
 
+#include "push/DurableFile.h"
 #include "push/FileLock.h"
 #include "push/PushFiles.h"
-#include "push/PushSpool.h"
 
 namespace tarvik::push {
 
 namespace {
 
-[[noreturn]] void Throw(const std::string& what, const std::filesystem::path& file)
-{
-    throw std::system_error(errno, std::generic_category(), what + " " + file.string());
-}
-
-// An open file, locked against the other programs that queue or take commands.
-class LockedFile {
+// The terminal's queue file, open and locked: it also guards the sent commands, which are
+// replaced whole and so cannot carry a lock of their own.
+class LockedQueue {
 public:
-    LockedFile(const std::filesystem::path& file, int flags)
+    explicit LockedQueue(const std::filesystem::path& file, int flags)
         : FFile(file), FFd(::open(file.c_str(), flags | O_CLOEXEC, 0600))
     {
-        if (FFd < 0)
-            return;
-        try {
-            FLock.emplace(FFd, LOCK_EX);
-        } catch (...) {
-            ::close(FFd);
-            throw;
-        }
+        if (FFd.Get() < 0)
+            ThrowFileError("cannot open", file);
+        FLock.emplace(FFd.Get(), LOCK_EX);
     }
-    ~LockedFile()
-    {
-        FLock.reset();
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    LockedFile(const LockedFile&) = delete;
-    LockedFile& operator=(const LockedFile&) = delete;
-
-    int Fd() const { return FFd; }
+    int Handle() const { return FFd.Get(); }
     void Sync() const
     {
-        if (::fsync(FFd) != 0)
-            Throw("cannot flush", FFile);
+        if (::fsync(FFd.Get()) != 0)
+            ThrowFileError("cannot flush", FFile);
     }
 
 private:
     std::filesystem::path FFile;
-    int FFd;
+    Fd FFd;
     std::optional<FileLock> FLock;
 };
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at)
+            lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool ReadField(std::string_view& line, int64_t& value)
+{
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (error != std::errc{} || end == line.data() + line.size() || *end != '\t')
+        return false;
+    line.remove_prefix(static_cast<std::size_t>(end - line.data()) + 1);
+    return true;
+}
+
+// One command a line: "<id>\t<sends>\t<last sent>\t<command>"; the command may hold tabs.
+std::vector<SentCommand> ReadSent(const std::filesystem::path& file)
+{
+    std::vector<SentCommand> sent;
+    for (const std::string& text : Lines(ReadWhole(file))) {
+        std::string_view line = text;
+        SentCommand c;
+        int64_t sends = 0;
+        if (!ReadField(line, c.Id) || !ReadField(line, sends) || !ReadField(line, c.LastSent))
+            throw std::runtime_error("damaged line in " + file.string() + ": " + text);
+        c.Sends = static_cast<int32_t>(sends);
+        c.Command = line;
+        sent.push_back(std::move(c));
+    }
+    return sent;
+}
+
+void WriteSent(const std::filesystem::path& file, const std::vector<SentCommand>& sent)
+{
+    if (sent.empty())
+        return RemoveDurably(file);
+    std::string text;
+    for (const SentCommand& c : sent)
+        text += std::to_string(c.Id) + '\t' + std::to_string(c.Sends) + '\t' + std::to_string(c.LastSent) + '\t' +
+                c.Command + '\n';
+    WriteDurably(file, text);
+}
+
+// A command whose second run could do harm when the first one did run and only its result was lost.
+bool SafeToRepeat(const std::string& command)
+{
+    return !command.starts_with("CLEAR") && command != "REBOOT";
+}
 
 } // namespace
 
@@ -67,47 +105,79 @@ void QueueCommand(const std::filesystem::path& folder, int32_t deviceId, const s
 {
     const auto file = CommandsFile(folder, deviceId);
     const bool existed = std::filesystem::exists(file);
-    LockedFile queue(file, O_WRONLY | O_APPEND | O_CREAT);
-    if (queue.Fd() < 0)
-        Throw("cannot open", file);
+    const LockedQueue queue(file, O_WRONLY | O_APPEND | O_CREAT);
     const std::string line = command + "\n";
-    if (::write(queue.Fd(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        Throw("cannot write", file);
+    if (::write(queue.Handle(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        ThrowFileError("cannot write", file);
     queue.Sync();
     if (!existed)
         SyncFolder(folder);
 }
 
-std::vector<std::string> TakeCommands(const std::filesystem::path& folder, int32_t deviceId)
+CommandPoll PollCommands(const std::filesystem::path& folder, int32_t deviceId,
+                         std::chrono::system_clock::time_point now, const CommandResend& resend,
+                         const std::function<int64_t()>& newId)
 {
-    const auto file = CommandsFile(folder, deviceId);
-    LockedFile queue(file, O_RDWR);
-    if (queue.Fd() < 0) {
-        if (errno == ENOENT)
-            return {};
-        Throw("cannot open", file);
+    const auto queueFile = CommandsFile(folder, deviceId);
+    const auto sentFile = SentFile(folder, deviceId);
+    CommandPoll poll;
+    if (!std::filesystem::exists(queueFile) && !std::filesystem::exists(sentFile))
+        return poll;
+
+    const LockedQueue queue(queueFile, O_RDWR | O_CREAT);
+    const std::vector<std::string> queued = Lines(ReadFrom(queue.Handle(), 0, queueFile));
+    std::vector<SentCommand> waiting = ReadSent(sentFile);
+    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+
+    std::vector<SentCommand> kept;
+    for (SentCommand& c : waiting) {
+        if (seconds - c.LastSent < resend.After.count()) {
+            kept.push_back(std::move(c));
+        } else if (c.Sends >= resend.MostSends || !SafeToRepeat(c.Command)) {
+            poll.GivenUp.push_back(std::move(c));
+        } else {
+            ++c.Sends;
+            c.LastSent = seconds;
+            poll.Send.push_back(c);
+            kept.push_back(std::move(c));
+        }
     }
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(queue.Fd(), chunk, sizeof chunk)) != 0;) {
-        if (n < 0)
-            Throw("cannot read", file);
-        text.append(chunk, static_cast<std::size_t>(n));
+    for (const std::string& command : queued) {
+        poll.Send.push_back({newId(), 1, seconds, command});
+        kept.push_back(poll.Send.back());
     }
-    if (text.empty())
-        return {};
-    if (::ftruncate(queue.Fd(), 0) != 0)
-        Throw("cannot empty", file);
-    queue.Sync();
-    std::vector<std::string> commands;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end - at);
-        if (!line.empty())
-            commands.push_back(line);
-        at = end == std::string::npos ? text.size() : end + 1;
+    if (poll.Send.empty() && poll.GivenUp.empty())
+        return poll;
+    // Noted as sent before it leaves the queue: a crash in between sends it twice, never loses it.
+    WriteSent(sentFile, kept);
+    if (!queued.empty()) {
+        if (::ftruncate(queue.Handle(), 0) != 0)
+            ThrowFileError("cannot empty", queueFile);
+        queue.Sync();
     }
-    return commands;
+    return poll;
+}
+
+std::optional<SentCommand> CommandAnswered(const std::filesystem::path& folder, int32_t deviceId, int64_t id)
+{
+    const auto sentFile = SentFile(folder, deviceId);
+    if (!std::filesystem::exists(sentFile))
+        return std::nullopt;
+    const LockedQueue queue(CommandsFile(folder, deviceId), O_RDWR | O_CREAT);
+    std::vector<SentCommand> waiting = ReadSent(sentFile);
+    const auto answered =
+        std::find_if(waiting.begin(), waiting.end(), [&](const SentCommand& c) { return c.Id == id; });
+    if (answered == waiting.end())
+        return std::nullopt;
+    SentCommand command = std::move(*answered);
+    waiting.erase(answered);
+    WriteSent(sentFile, waiting);
+    return command;
+}
+
+std::vector<SentCommand> SentCommands(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return ReadSent(SentFile(folder, deviceId));
 }
 
 } // namespace tarvik::push

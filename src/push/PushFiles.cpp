@@ -51,6 +51,21 @@ std::filesystem::path CommandsFile(const std::filesystem::path& folder, int32_t 
     return DeviceFile(folder, deviceId, ".commands");
 }
 
+std::filesystem::path SentFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".sent");
+}
+
+std::filesystem::path NextSpoolFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".spool.next");
+}
+
+std::filesystem::path CompactingFile(const std::filesystem::path& folder, int32_t deviceId)
+{
+    return DeviceFile(folder, deviceId, ".compacting");
+}
+
 std::optional<std::chrono::system_clock::time_point> LastHeard(const std::filesystem::path& folder, int32_t deviceId)
 {
     struct stat info {};

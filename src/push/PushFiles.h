@@ -13,14 +13,19 @@ std::filesystem::path PushFolderPath();
 // The files kept for a push device in the receiver's folder, named by the device number:
 // "<id>.spool" every record the terminal pushed, "<id>.taken" how much of the spool imports have
 // taken, "<id>.taking" an import's note while it saves what it takes, "<id>.stamp" the terminal's
-// attendance stamp, "<id>.seen" whose time is that of the terminal's last request, and
-// "<id>.commands" the commands waiting for its next poll.
+// attendance stamp, "<id>.seen" whose time is that of the terminal's last request,
+// "<id>.commands" the commands waiting for its next poll, "<id>.sent" the commands sent to it
+// that wait for their result, and while an import compacts the spool "<id>.spool.next" the new
+// spool and "<id>.compacting" its note.
 std::filesystem::path SpoolFile(const std::filesystem::path& folder, int32_t deviceId);
 std::filesystem::path TakenFile(const std::filesystem::path& folder, int32_t deviceId);
 std::filesystem::path TakingFile(const std::filesystem::path& folder, int32_t deviceId);
 std::filesystem::path StampFile(const std::filesystem::path& folder, int32_t deviceId);
 std::filesystem::path SeenFile(const std::filesystem::path& folder, int32_t deviceId);
 std::filesystem::path CommandsFile(const std::filesystem::path& folder, int32_t deviceId);
+std::filesystem::path SentFile(const std::filesystem::path& folder, int32_t deviceId);
+std::filesystem::path NextSpoolFile(const std::filesystem::path& folder, int32_t deviceId);
+std::filesystem::path CompactingFile(const std::filesystem::path& folder, int32_t deviceId);
 
 // The time of the terminal's last request, if the receiver ever heard it.
 std::optional<std::chrono::system_clock::time_point> LastHeard(const std::filesystem::path& folder, int32_t deviceId);

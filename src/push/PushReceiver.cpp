@@ -5,7 +5,9 @@
 #include <httplib.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "push/PushAnswers.h"
 #include "push/PushBody.h"
@@ -79,6 +81,14 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
     FServer->set_write_timeout(static_cast<time_t>(FSettings.ReadTimeout.count()));
     FServer->set_keep_alive_timeout(static_cast<time_t>(FSettings.ReadTimeout.count()));
     FServer->set_payload_max_length(FSettings.MaxBodyBytes);
+    // The answer's header and body are written apart: without this the body waits for the
+    // terminal's delayed acknowledgement of the header, some 40 ms an upload.
+    FServer->set_tcp_nodelay(true);
+    int listening = -1;
+    FServer->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
 
     const auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     FServer->Get(".*", handle);
@@ -119,6 +129,10 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
     }
     if (FPort <= 0)
         throw std::runtime_error("cannot listen on " + FSettings.Address + " port " + std::to_string(FSettings.Port));
+    // The library listens with a queue of 5 connections: more terminals connecting at once (all of
+    // a site's after a power cut) would be dropped and wait a second to try again.
+    ::listen(listening, SOMAXCONN);
+    FServer->set_socket_options(httplib::default_socket_options);
 }
 
 PushReceiver::~PushReceiver() = default;
@@ -131,11 +145,18 @@ void PushReceiver::SetDevices(std::vector<PushDevice> devices)
 
 void PushReceiver::Run()
 {
-    FServer->listen_after_bind();
+    FInRun = true;
+    if (!FStopAsked)
+        FServer->listen_after_bind();
+    FInRun = false;
 }
 
 void PushReceiver::Stop()
 {
+    FStopAsked = true;
+    // The server's stop does nothing before it listens, which Run may be about to do.
+    while (FInRun && !FServer->is_running())
+        std::this_thread::yield();
     FServer->stop();
 }
 
@@ -238,31 +259,56 @@ void PushReceiver::Handle(const httplib::Request& req, httplib::Response& res)
     } else if (path == "/iclock/cdata" && target->Param("table") == "ATTLOG") {
         Upload(*caller, target->Param("Stamp"), req, res);
     } else if (path == "/iclock/devicecmd") {
-        const CommandResults results = ParseCommandResults(req.body);
-        if (results.ErrorLine != 0) {
-            Journal(JournalLevel::Warning, "command results of terminal \"" + serial + "\" refused: line " +
-                                               std::to_string(results.ErrorLine) + ": " + results.Error);
-            Answer(res, 400, "error: line " + std::to_string(results.ErrorLine) + ": " + results.Error + "\n");
-            return;
-        }
-        for (const CommandResult& r : results.Results)
-            Journal(r.Return == 0 ? JournalLevel::Info : JournalLevel::Warning,
-                    "terminal \"" + serial + "\" command " + r.Id + " (" + r.Command + ") returned " +
-                        std::to_string(r.Return));
-        Answer(res, 200, "OK");
+        TakeResults(*caller, req, res);
     } else if (path == "/iclock/getrequest") {
-        std::string commands;
-        for (const std::string& command : TakeCommands(FSettings.Folder, caller->Device.DeviceId)) {
-            const std::string id = std::to_string(FNextCommandId++);
-            Journal(JournalLevel::Info, "command " + id + " (" + command + ") sent to terminal \"" + serial + "\"");
-            commands += "C:" + id + ":" + command + "\n";
-        }
-        Answer(res, 200, commands.empty() ? "OK" : commands);
+        AnswerPoll(*caller, res);
     } else {
         // Heartbeats, the terminal's description of itself, and the
         // tables that are not wanted here.
         Answer(res, 200, "OK");
     }
+}
+
+void PushReceiver::AnswerPoll(const Caller& caller, httplib::Response& res)
+{
+    const std::string& serial = caller.Device.Serial;
+    const CommandPoll poll = PollCommands(FSettings.Folder, caller.Device.DeviceId, std::chrono::system_clock::now(),
+                                          FSettings.Resend, [this] { return FNextCommandId++; });
+    for (const SentCommand& c : poll.GivenUp)
+        Journal(JournalLevel::Warning, "command " + std::to_string(c.Id) + " (" + c.Command + ") of terminal \"" +
+                                           serial + "\" given up: no result after " + std::to_string(c.Sends) +
+                                           (c.Sends == 1 ? " send" : " sends"));
+    std::string commands;
+    for (const SentCommand& c : poll.Send) {
+        const std::string id = std::to_string(c.Id);
+        Journal(JournalLevel::Info,
+                "command " + id + " (" + c.Command + ") sent to terminal \"" + serial + "\"" +
+                    (c.Sends == 1 ? "" : " again, no result came (send " + std::to_string(c.Sends) + ")"));
+        commands += "C:" + id + ":" + c.Command + "\n";
+    }
+    Answer(res, 200, commands.empty() ? "OK" : commands);
+}
+
+void PushReceiver::TakeResults(const Caller& caller, const httplib::Request& req, httplib::Response& res)
+{
+    const std::string& serial = caller.Device.Serial;
+    const CommandResults results = ParseCommandResults(req.body);
+    if (results.ErrorLine != 0) {
+        Journal(JournalLevel::Warning, "command results of terminal \"" + serial + "\" refused: line " +
+                                           std::to_string(results.ErrorLine) + ": " + results.Error);
+        Answer(res, 400, "error: line " + std::to_string(results.ErrorLine) + ": " + results.Error + "\n");
+        return;
+    }
+    for (const CommandResult& r : results.Results) {
+        int64_t id = 0;
+        const auto [end, error] = std::from_chars(r.Id.data(), r.Id.data() + r.Id.size(), id);
+        const bool awaited = error == std::errc{} && end == r.Id.data() + r.Id.size() &&
+                             CommandAnswered(FSettings.Folder, caller.Device.DeviceId, id);
+        Journal(r.Return == 0 ? JournalLevel::Info : JournalLevel::Warning,
+                "terminal \"" + serial + "\" command " + r.Id + " (" + r.Command + ") returned " +
+                    std::to_string(r.Return) + (awaited ? "" : ", a result no command waited for"));
+    }
+    Answer(res, 200, "OK");
 }
 
 void PushReceiver::Upload(const Caller& caller, std::string_view stamp, const httplib::Request& req,

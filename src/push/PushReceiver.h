@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "push/PushCommands.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -42,6 +44,7 @@ struct PushReceiverSettings {
     std::size_t MaxBodyBytes = 4 * 1024 * 1024;
     std::chrono::seconds ReadTimeout{10};
     std::size_t Threads = 64; // a terminal keeps its connection open between requests
+    CommandResend Resend;     // of commands whose result did not come
     PushJournal Journal;
     // Told after the records of an upload are durable and before the answer goes out.
     std::function<void(int32_t deviceId, std::size_t stored)> OnStored;
@@ -64,6 +67,7 @@ public:
 
     // Serves until Stop; call from one thread.
     void Run();
+    // From any thread, before Run too: Run then returns at once.
     void Stop();
 
 private:
@@ -76,6 +80,8 @@ private:
     Terminal& TerminalOf(int32_t deviceId);
     // Under the terminal's lock.
     PushStamp& StampOf(const Caller& caller);
+    void AnswerPoll(const Caller& caller, httplib::Response& res);
+    void TakeResults(const Caller& caller, const httplib::Request& req, httplib::Response& res);
     void Upload(const Caller& caller, std::string_view stamp, const httplib::Request& req, httplib::Response& res);
     void Journal(JournalLevel level, const std::string& text) const;
 
@@ -87,6 +93,8 @@ private:
     std::vector<PushDevice> FDevices;
     std::map<int32_t, std::unique_ptr<Terminal>> FTerminals;
     std::atomic<int64_t> FNextCommandId;
+    std::atomic<bool> FStopAsked = false;
+    std::atomic<bool> FInRun = false;
 };
 
 } // namespace tarvik::push

@@ -1,23 +1,21 @@
 #include "push/PushSpool.h"
 
+#include "push/DurableFile.h"
 #include "push/FileLock.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace tarvik::push {
 
 namespace {
-
-[[noreturn]] void ThrowErrno(const std::string& what, const std::filesystem::path& file)
-{
-    throw std::system_error(errno, std::generic_category(), what + " " + file.string());
-}
 
 uint64_t KeyHash(std::string_view key)
 {
@@ -45,64 +43,68 @@ template <typename Take> void ForEachLineOf(const std::filesystem::path& file, T
         return;
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        ThrowErrno("cannot read", file);
+        ThrowFileError("cannot read", file);
     std::string line;
     while (std::getline(in, line))
         if (!in.eof())
             take(std::string_view{line});
     if (in.bad())
-        ThrowErrno("cannot read", file);
+        ThrowFileError("cannot read", file);
 }
 
 } // namespace
 
-void SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        ThrowErrno("cannot open folder", folder);
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) {
-        errno = error;
-        ThrowErrno("cannot flush folder", folder);
-    }
-}
-
 PushSpool::PushSpool(std::filesystem::path spoolFile) : FSpoolFile(std::move(spoolFile))
 {
-    const bool existed = std::filesystem::exists(FSpoolFile);
-    FFd = ::open(FSpoolFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FFd < 0)
-        ThrowErrno("cannot open", FSpoolFile);
-    try {
+    const std::lock_guard lock(FMutex);
+    Open();
+}
+
+PushSpool::~PushSpool() = default;
+
+void PushSpool::Open()
+{
+    for (;;) {
+        const bool existed = std::filesystem::exists(FSpoolFile);
+        auto file = std::make_shared<Fd>(::open(FSpoolFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (file->Get() < 0)
+            ThrowFileError("cannot open", FSpoolFile);
         if (!existed)
             SyncFolder(FSpoolFile.parent_path());
-        const FileLock lock(FFd, LOCK_EX);
-        const off_t size = ::lseek(FFd, 0, SEEK_END);
+        const FileLock lock(file->Get(), LOCK_EX);
+        if (Replaced(file->Get()))
+            continue; // replaced while this waited for the lock
+        const off_t size = ::lseek(file->Get(), 0, SEEK_END);
         if (size < 0)
-            ThrowErrno("cannot read", FSpoolFile);
+            ThrowFileError("cannot read", FSpoolFile);
+        HashSet index;
+        std::size_t count = 0;
         uint64_t complete = 0;
         ForEachLineOf(FSpoolFile, [&](std::string_view line) {
             complete += line.size() + 1;
-            FIndex.insert(KeyHash(LineKey(line)));
-            ++FCount;
+            index.Insert(KeyHash(LineKey(line)));
+            ++count;
         });
         if (complete != static_cast<uint64_t>(size)) {
-            if (::ftruncate(FFd, static_cast<off_t>(complete)) != 0 || ::fdatasync(FFd) != 0)
-                ThrowErrno("cannot cut the torn last line of", FSpoolFile);
+            if (::ftruncate(file->Get(), static_cast<off_t>(complete)) != 0 || ::fdatasync(file->Get()) != 0)
+                ThrowFileError("cannot cut the torn last line of", FSpoolFile);
         }
-        FWritten = FDurable = complete;
-    } catch (...) {
-        ::close(FFd);
-        throw;
+        FFile = std::move(file);
+        FIndex = std::move(index);
+        FCount = count;
+        FWritten = complete;
+        // An import that compacted the spool flushed the whole new file, records appended here included.
+        FDurable = FAppended;
+        return;
     }
 }
 
-PushSpool::~PushSpool()
+bool PushSpool::Replaced(int fd) const
 {
-    ::close(FFd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        ThrowFileError("cannot read", FSpoolFile);
+    return info.st_nlink == 0;
 }
 
 std::size_t PushSpool::Count() const
@@ -134,13 +136,20 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
 {
     std::lock_guard lock(FMutex);
     ThrowIfBroken();
+    std::optional<FileLock> fileLock(std::in_place, FFile->Get(), LOCK_EX);
+    while (Replaced(FFile->Get())) {
+        // An import compacted the spool into a new file, which holds every record written here.
+        fileLock.reset();
+        Open();
+        fileLock.emplace(FFile->Get(), LOCK_EX);
+    }
 
     std::vector<std::string> keys;
     keys.reserve(records.size());
     std::unordered_set<std::string> suspects;
     for (const PushRecord& r : records) {
         keys.push_back(DedupeKey(r));
-        if (FIndex.count(KeyHash(keys.back())))
+        if (FIndex.Contains(KeyHash(keys.back())))
             suspects.insert(keys.back());
     }
     const std::unordered_set<std::string> held = suspects.empty() ? suspects : HeldAmong(suspects);
@@ -159,26 +168,28 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
         ++result.Stored;
     }
 
-    const FileLock fileLock(FFd, LOCK_EX);
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pwrite(FFd, out.data() + done, out.size() - done, static_cast<off_t>(FWritten + done));
+        const ssize_t n =
+            ::pwrite(FFile->Get(), out.data() + done, out.size() - done, static_cast<off_t>(FWritten + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
             // Nothing of a failed call may stay: a later record would follow a torn line.
-            if (::ftruncate(FFd, static_cast<off_t>(FWritten)) != 0)
+            if (::ftruncate(FFile->Get(), static_cast<off_t>(FWritten)) != 0)
                 FBroken = true;
             errno = error;
-            ThrowErrno("cannot write", FSpoolFile);
+            ThrowFileError("cannot write", FSpoolFile);
         }
         done += static_cast<std::size_t>(n);
     }
     FWritten += out.size();
-    FIndex.insert(newHashes.begin(), newHashes.end());
+    FAppended += out.size();
+    for (const uint64_t hash : newHashes)
+        FIndex.Insert(hash);
     FCount += result.Stored;
-    result.Ticket = FWritten;
+    result.Ticket = FAppended;
     return result;
 }
 
@@ -193,9 +204,10 @@ void PushSpool::MakeDurable(uint64_t ticket)
         }
         // This caller flushes for everyone: whatever is written by now is covered.
         FFlushing = true;
-        const uint64_t target = FWritten;
+        const uint64_t target = FAppended;
+        const std::shared_ptr<Fd> file = FFile; // kept open even if Append moves to a new file meanwhile
         lock.unlock();
-        const int rc = ::fdatasync(FFd);
+        const int rc = ::fdatasync(file->Get());
         const int error = errno;
         lock.lock();
         FFlushing = false;
@@ -206,7 +218,7 @@ void PushSpool::MakeDurable(uint64_t ticket)
         FFlushed.notify_all();
         if (rc != 0) {
             errno = error;
-            ThrowErrno("cannot flush", FSpoolFile);
+            ThrowFileError("cannot flush", FSpoolFile);
         }
     }
 }

@@ -3,11 +3,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "push/DurableFile.h"
+#include "push/HashSet.h"
 #include "push/PushRecord.h"
 
 namespace tarvik::push {
@@ -23,7 +26,8 @@ namespace tarvik::push {
 // import in another program never reads a line that is being written or taken back.
 //
 // A torn last line, left by a crash in the middle of a write, was never acknowledged: opening
-// the spool cuts it off.
+// the spool cuts it off. An import that compacts the spool replaces the file under its lock;
+// the next write finds the old one unlinked and goes on in the new one.
 class PushSpool {
 public:
     // Opens or creates the file. Throws std::system_error when it cannot be opened, read or repaired.
@@ -48,23 +52,24 @@ public:
     std::size_t Count() const;
 
 private:
+    // Opens the file at its path and reads its index; under FMutex.
+    void Open();
+    bool Replaced(int fd) const;
     std::unordered_set<std::string> HeldAmong(const std::unordered_set<std::string>& keys) const;
     void ThrowIfBroken() const;
 
     std::filesystem::path FSpoolFile;
-    int FFd = -1;
+    std::shared_ptr<Fd> FFile; // shared with a flush running outside the mutex
 
     mutable std::mutex FMutex;
     std::condition_variable FFlushed;
-    std::unordered_set<uint64_t> FIndex;
+    HashSet FIndex;
     std::size_t FCount = 0;
-    uint64_t FWritten = 0; // bytes in the file
-    uint64_t FDurable = 0; // bytes known to be on disk
+    uint64_t FWritten = 0;  // bytes in the file
+    uint64_t FAppended = 0; // bytes this object wrote, into every file it had: the tickets
+    uint64_t FDurable = 0;  // of those, bytes known to be on disk
     bool FFlushing = false;
     bool FBroken = false;
 };
-
-// Flushes a folder, so that a file created or renamed in it survives a crash.
-void SyncFolder(const std::filesystem::path& folder);
 
 } // namespace tarvik::push

@@ -19,6 +19,7 @@ namespace tarvik::push {
 //      either removes the note.
 // A note found at the start of the next import was left by a crash: SettleTake commits it when
 // an operation file of the device was saved after the note was written, and drops it otherwise.
+// It settles an interrupted compaction of the spool (PushSpoolCompact.h) first.
 
 struct UntakenRecords {
     std::vector<PushRecord> Records;

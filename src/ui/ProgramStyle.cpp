@@ -104,6 +104,11 @@ QTimeEdit::up-arrow:disabled, QTimeEdit::up-arrow:off { image: url(:/pictures/ar
 QTimeEdit::down-arrow:disabled, QTimeEdit::down-arrow:off { image: url(:/pictures/arrow-down-off.svg); }
 QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #e4e6ea; color: #8a8f98; }
 
+/* Qt's own dialogs (the plain message box, the folder dialog) show their buttons' texts alone, as
+   the program's dialogs do: where the desktop adds pictures to them, Qt draws a right-to-left
+   button's picture over its text and cuts the text off. */
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+
 QProgressBar { background-color: white; border: 1px solid #b0b7c3; border-radius: 3px; }
 QProgressBar::chunk { background-color: %1; }
 )")

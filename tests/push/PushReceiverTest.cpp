@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <condition_variable>
+#include <csignal>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "TempFiles.h"
 #include "push/PushAnswers.h"
 #include "push/PushCommands.h"
@@ -37,9 +41,11 @@ protected:
         settings.Folder = folder;
         settings.MaxBodyBytes = 64 * 1024;
         settings.ReadTimeout = std::chrono::seconds{1};
+        settings.Resend = resend;
         settings.Journal = [this](JournalLevel level, const std::string& text) {
             std::lock_guard lock(journalMutex);
             journal.push_back((level == JournalLevel::Warning ? "warning: " : "") + text);
+            journalGrew.notify_all();
         };
         receiver = std::make_unique<PushReceiver>(settings);
         receiver->SetDevices({{3, "CQZ7", ""}, {4, "FAR1", "127.0.0.2"}});
@@ -57,13 +63,39 @@ protected:
         std::lock_guard lock(journalMutex);
         return journal;
     }
+    // Waits until the journal holds a line that ends with `end`; false when none came in the bound.
+    bool WaitForJournalLineEnding(const std::string& end)
+    {
+        std::unique_lock lock(journalMutex);
+        return journalGrew.wait_for(lock, std::chrono::seconds{120}, [&] {
+            return std::any_of(journal.begin(), journal.end(), [&](const std::string& l) { return l.ends_with(end); });
+        });
+    }
+    // The commands of a poll's answer: id and command of each line "C:<id>:<command>".
+    std::vector<std::pair<int64_t, std::string>> Poll(const std::string& serial)
+    {
+        const auto answer = client->Get("/iclock/getrequest?SN=" + serial);
+        EXPECT_TRUE(answer && answer->status == 200);
+        std::vector<std::pair<int64_t, std::string>> commands;
+        if (!answer || answer->body == "OK")
+            return commands;
+        std::istringstream lines(answer->body);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t colon = line.find(':', 2);
+            EXPECT_TRUE(line.starts_with("C:") && colon != std::string::npos) << line;
+            commands.emplace_back(std::stoll(line.substr(2, colon - 2)), line.substr(colon + 1));
+        }
+        return commands;
+    }
 
     TempDir dir;
     std::filesystem::path folder = dir.path() / "Push";
     std::unique_ptr<PushReceiver> receiver;
     std::thread server;
     std::unique_ptr<httplib::Client> client;
+    CommandResend resend;
     std::mutex journalMutex;
+    std::condition_variable journalGrew;
     std::vector<std::string> journal;
 };
 
@@ -108,8 +140,10 @@ TEST_F(PushReceiverTest, UploadIsStoredOnceAndAnsweredWithItsCount)
         EXPECT_EQ(client->Post(path, "OPLOG 4\t0\t2024-05-07 14:30:59\n", "text/plain")->body, "OK") << path;
     EXPECT_EQ(client->Post("/iclock/devicecmd?SN=CQZ7", "ID=5&Return=-1004&CMD=DATA QUERY", "text/plain")->body, "OK");
     const auto lines = Journal();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "warning: terminal \"CQZ7\" command 5 (DATA QUERY) returned -1004"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "warning: terminal \"CQZ7\" command 5 (DATA QUERY) returned -1004, a result no command waited for"),
+        lines.end());
 }
 
 TEST_F(PushReceiverTest, PollHandsOutTheQueuedCommandsOnceAndOnlyToTheirTerminal)
@@ -127,7 +161,76 @@ TEST_F(PushReceiverTest, PollHandsOutTheQueuedCommandsOnceAndOnlyToTheirTerminal
     EXPECT_EQ(client->Get("/iclock/getrequest?SN=CQZ7")->body, "OK");
 
     EXPECT_EQ(client->Get("/iclock/getrequest?SN=FAR1")->status, 403); // from another address
-    EXPECT_EQ(TakeCommands(folder, 4), std::vector<std::string>{"INFO"});
+    EXPECT_EQ(ReadFile(CommandsFile(folder, 4)), "INFO\n");
+    EXPECT_TRUE(SentCommands(folder, 4).empty());
+}
+
+TEST_F(PushReceiverTest, SentCommandsWaitForTheirResultThroughARestartAndAreSentAgainAFewTimesAtMost)
+{
+    Halt();
+    resend = {std::chrono::seconds{0}, 2}; // sent again at every poll without a result, twice in all
+    Start();
+    QueueCommand(folder, 3, "INFO");
+    QueueCommand(folder, 3, "CLEAR LOG");
+    QueueCommand(folder, 3, "CHECK");
+    const auto sent = Poll("CQZ7");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1].second, "CLEAR LOG");
+    EXPECT_EQ(SentCommands(folder, 3).size(), 3u);
+
+    // Kept on disk: a receiver started again still waits for the results.
+    Halt();
+    Start();
+    const std::string result = "ID=" + std::to_string(sent[0].first) + "&Return=0&CMD=INFO\n";
+    EXPECT_EQ(client->Post("/iclock/devicecmd?SN=CQZ7", result, "text/plain")->body, "OK");
+    const std::string id = std::to_string(sent[2].first);
+    // Clearing the log is never sent twice: its result may be lost after it ran.
+    EXPECT_EQ(Poll("CQZ7"), (std::vector<std::pair<int64_t, std::string>>{{sent[2].first, "CHECK"}}));
+    EXPECT_TRUE(Poll("CQZ7").empty());
+    EXPECT_TRUE(SentCommands(folder, 3).empty());
+
+    const auto lines = Journal();
+    for (const std::string& line :
+         {"terminal \"CQZ7\" command " + std::to_string(sent[0].first) + " (INFO) returned 0",
+          "command " + id + " (CHECK) sent to terminal \"CQZ7\" again, no result came (send 2)",
+          "warning: command " + std::to_string(sent[1].first) +
+              " (CLEAR LOG) of terminal \"CQZ7\" given up: no result after 1 send",
+          "warning: command " + id + " (CHECK) of terminal \"CQZ7\" given up: no result after 2 sends"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    // A late result is still journaled.
+    EXPECT_EQ(client->Post("/iclock/devicecmd?SN=CQZ7", "ID=" + id + "&Return=0&CMD=CHECK\n", "text/plain")->body,
+              "OK");
+    EXPECT_TRUE(WaitForJournalLineEnding("command " + id + " (CHECK) returned 0, a result no command waited for"));
+}
+
+TEST_F(PushReceiverTest, ABackfillWhoseResultIsLostIsRunAgainByTheSimulatedTerminal)
+{
+    Halt();
+    resend = {std::chrono::seconds{0}, 3};
+    Start();
+    QueueCommand(folder, 3, BackfillCommand("2024-01-01 07:00:00", "2024-01-01 07:59:59"));
+    test::ChildProcess terminal({TARVIK_SIM_PROGRAM, "--push", "http://127.0.0.1:" + std::to_string(receiver->Port()),
+                                 "--serial", "CQZ7", "--records", "100", "--push-fault", "lost-results",
+                                 "--error-delay-ms", "20", "--poll-delay-ms", "20"});
+    std::vector<std::string> runs;
+    while (runs.size() < 2) {
+        const auto line = terminal.ReadLine();
+        ASSERT_TRUE(line) << "the terminal stopped";
+        if (line->starts_with("command "))
+            runs.push_back(*line);
+    }
+    EXPECT_EQ(runs[0], runs[1]); // the same command, run again after its result was lost
+    const std::string id = runs[0].substr(8, runs[0].rfind(' ') - 8);
+    EXPECT_TRUE(WaitForJournalLineEnding("command " + id + " (DATA) returned 0"));
+    terminal.Signal(SIGTERM);
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_TRUE(SentCommands(folder, 3).empty());
+    const auto lines = Journal();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) {
+                                return l.starts_with("command " + id + " ") && l.find(" sent to ") != std::string::npos;
+                            }),
+              2);
 }
 
 TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLine)

@@ -2,8 +2,10 @@
 // pictures and texts, the panel roles and window dragging.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -165,6 +167,31 @@ TEST(StyledControls, PictureAndTextStandTogetherInTheButtonsMiddle)
             ASSERT_GE(first, 0);
             EXPECT_NEAR(first, image.width() - 1 - last, 6) << first << " .. " << last;
         }
+    }
+}
+
+// A desktop theme that puts pictures on the buttons of dialogs, as Qt's own theme for X11 does.
+class TPicturesOnDialogButtons : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+TEST(StyledControls, QtsDialogButtonsShowTheirTextsAloneWhereTheDesktopAddsPictures)
+{
+    TPicturesOnDialogButtons desktop;
+    QDialogButtonBox buttons; // as in the plain message box and the folder dialog
+    buttons.setStyle(&desktop);
+    buttons.setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    ASSERT_EQ(buttons.buttons().size(), 2);
+    for (const QAbstractButton* button : buttons.buttons()) {
+        EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+        EXPECT_FALSE(button->text().isEmpty());
     }
 }
 

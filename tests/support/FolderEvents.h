@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+// The names created in or renamed into folders (inotify), in the order it happened, so that a
+// test can act at the moment a program reaches a step that leaves a file.
+class FolderEvents {
+public:
+    explicit FolderEvents(const std::vector<std::filesystem::path>& folders);
+    ~FolderEvents();
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+
+    // Waits until a name that `match` accepts came (true), or `bound` passed.
+    bool WaitFor(const std::function<bool(const std::string&)>& match, std::chrono::milliseconds bound);
+    // Every name seen so far.
+    const std::vector<std::string>& Names();
+
+private:
+    void ReadNames();
+
+    int FFd;
+    std::vector<std::string> FNames;
+};
+
+} // namespace tarvik::test

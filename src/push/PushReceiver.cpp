@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -83,6 +84,11 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
     // The answer's header and body are written apart: without this the body waits for the
     // terminal's delayed acknowledgement of the header, some 40 ms an upload.
     FServer->set_tcp_nodelay(true);
+    int listening = -1;
+    FServer->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
 
     const auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     FServer->Get(".*", handle);
@@ -123,6 +129,10 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
     }
     if (FPort <= 0)
         throw std::runtime_error("cannot listen on " + FSettings.Address + " port " + std::to_string(FSettings.Port));
+    // The library listens with a queue of 5 connections: more terminals connecting at once (all of
+    // a site's after a power cut) would be dropped and wait a second to try again.
+    ::listen(listening, SOMAXCONN);
+    FServer->set_socket_options(httplib::default_socket_options);
 }
 
 PushReceiver::~PushReceiver() = default;

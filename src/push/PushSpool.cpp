@@ -77,12 +77,12 @@ void PushSpool::Open()
         const off_t size = ::lseek(file->Get(), 0, SEEK_END);
         if (size < 0)
             ThrowFileError("cannot read", FSpoolFile);
-        std::unordered_set<uint64_t> index;
+        HashSet index;
         std::size_t count = 0;
         uint64_t complete = 0;
         ForEachLineOf(FSpoolFile, [&](std::string_view line) {
             complete += line.size() + 1;
-            index.insert(KeyHash(LineKey(line)));
+            index.Insert(KeyHash(LineKey(line)));
             ++count;
         });
         if (complete != static_cast<uint64_t>(size)) {
@@ -149,7 +149,7 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
     std::unordered_set<std::string> suspects;
     for (const PushRecord& r : records) {
         keys.push_back(DedupeKey(r));
-        if (FIndex.count(KeyHash(keys.back())))
+        if (FIndex.Contains(KeyHash(keys.back())))
             suspects.insert(keys.back());
     }
     const std::unordered_set<std::string> held = suspects.empty() ? suspects : HeldAmong(suspects);
@@ -186,7 +186,8 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
     }
     FWritten += out.size();
     FAppended += out.size();
-    FIndex.insert(newHashes.begin(), newHashes.end());
+    for (const uint64_t hash : newHashes)
+        FIndex.Insert(hash);
     FCount += result.Stored;
     result.Ticket = FAppended;
     return result;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "push/DurableFile.h"
+#include "push/HashSet.h"
 #include "push/PushRecord.h"
 
 namespace tarvik::push {
@@ -62,7 +63,7 @@ private:
 
     mutable std::mutex FMutex;
     std::condition_variable FFlushed;
-    std::unordered_set<uint64_t> FIndex;
+    HashSet FIndex;
     std::size_t FCount = 0;
     uint64_t FWritten = 0;  // bytes in the file
     uint64_t FAppended = 0; // bytes this object wrote, into every file it had: the tickets

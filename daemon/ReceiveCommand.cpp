@@ -54,8 +54,8 @@ bool ParseArguments(const std::vector<std::string>& args, std::optional<int>& po
     return true;
 }
 
-// The receiver's stop, asked for from the signals' thread. The HTTP server drops a stop that comes
-// before it listens, so the stop is repeated until the receiver's run has ended.
+// The receiver's stop, asked for from the signals' thread, perhaps before the receiver exists: it is
+// kept until the receiver runs.
 class TReceiverStop {
 public:
     void Request()
@@ -77,11 +77,9 @@ public:
         std::thread stopper([&] {
             std::unique_lock lock(FLock);
             FChanged.wait(lock, [this] { return FRequested || FEnded; });
-            while (!FEnded) {
+            if (!FEnded) {
                 lock.unlock();
                 stop();
-                lock.lock();
-                FChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return FEnded; });
             }
         });
         run();

@@ -50,7 +50,7 @@ public:
     int Port() const { return FReceiver->Port(); }
     // Serves until Stop; call from one thread.
     void Run();
-    // From any thread, a signal handler's thread included.
+    // From any thread, a signal handler's thread included, before Run too: Run then returns at once.
     void Stop();
 
 private:

@@ -2,7 +2,7 @@
 // The window program ends in order when it is asked to end from outside (SIGTERM at log-out or
 // shutdown, SIGHUP when its terminal goes, SIGINT for Ctrl+C): the event loop ends as if the main
 // window had been closed, so that the main window's clean-up runs (the background service starts
-// again when the automatic import is on). Modal windows open at that moment are closed first.
+// again when the automatic import is on). Modal windows open at that moment are closed first, as soon as each allows.
 
 #include <QObject>
 #include <csignal>
@@ -10,6 +10,7 @@
 
 class QEventLoop;
 class QSocketNotifier;
+class QTimer;
 
 namespace tarvik {
 
@@ -25,6 +26,7 @@ private:
     static constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
     struct sigaction FEarlier[std::size(kSignals)];
     QSocketNotifier* FNotifier = nullptr;
+    QTimer* FCloser = nullptr;
 };
 
 } // namespace tarvik

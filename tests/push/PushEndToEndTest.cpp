@@ -17,6 +17,7 @@
 #include "env/ProgramFolder.h"
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
+#include "push/PushSpoolTake.h"
 #include "sdk/RecordTime.h"
 
 namespace tarvik::push {
@@ -211,6 +212,40 @@ TEST_F(PushEndToEnd, BackfillMakesTheTerminalSendAPeriodAgainAndTheSpoolStaysExa
     EXPECT_TRUE(after.back().ends_with(" 0")) << after.back();
     EXPECT_NE(std::find(after.begin(), after.end(), "upload 0 68 ok"), after.end());
     EXPECT_EQ(SpoolLines(SpoolFile(folder, 6)), GeneratedSpoolLines(300));
+}
+
+TEST_F(PushEndToEnd, RecordsPushedWhileImportsTakeAndCompactTheSpoolAreEachTakenOnce)
+{
+    constexpr std::size_t kRecords = 3000;
+    WriteDevices({{5, "COMPACT", ""}});
+    auto receiver = StartReceiver(0);
+    auto terminal = StartTerminal("COMPACT", kRecords);
+    std::multiset<std::string> taken;
+    // What an import does with the spool, with a compaction that keeps few taken records.
+    const auto import = [&] {
+        const UntakenRecords untaken = ReadUntaken(folder, 5);
+        for (const PushRecord& r : untaken.Records) {
+            std::string line;
+            AppendSpoolLine(line, r);
+            line.pop_back();
+            taken.insert(line);
+        }
+        BeginTake(folder, 5, untaken.To);
+        CommitTake(folder, 5);
+        ChildProcess compaction({TARVIK_COMPACT_CHILD, folder.string(), "5", "50"});
+        EXPECT_EQ(compaction.Wait(), 0);
+    };
+    std::size_t uploads = 0;
+    while (const auto line = terminal->ReadLine()) {
+        if (line->starts_with("upload ") && ++uploads % 3 == 0)
+            import();
+        if (*line == "delivered")
+            break;
+    }
+    ASSERT_EQ(terminal->Wait(), 0);
+    import();
+    EXPECT_EQ(taken, GeneratedSpoolLines(kRecords));
+    EXPECT_LE(SpoolLines(SpoolFile(folder, 5)).size(), 50u);
 }
 
 TEST_F(PushEndToEnd, TerminalSetsItsClockFromTheReceiversDateInTheComputersZone)

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -180,6 +181,42 @@ TEST_F(WindowApplicationTest, ASignalToEndWhileAModalWindowIsOpenEndsTheProgramI
     EXPECT_EQ(RunWindowApplication(control), 0);
     EXPECT_FALSE(rescued) << "the program did not end";
     EXPECT_EQ(ServiceStateNow(), ServiceState::Running);
+    EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
+}
+
+// A modal window that cannot close at once (the devices window during a connection test) is
+// closed once it can.
+TEST_F(WindowApplicationTest, ASignalToEndClosesAModalWindowThatRefusesAtFirst)
+{
+    class TBusyDialog : public QDialog {
+    public:
+        int asked = 0;
+        void reject() override
+        {
+            if (++asked > 2)
+                QDialog::reject();
+        }
+    };
+    AddService(ServiceState::Running);
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
+        rescued = true;
+        QCoreApplication::exit(1);
+    });
+    rescue.start(20000);
+    int asked = 0;
+    StartupWatch watch([&asked](TfrmMain& main) {
+        TBusyDialog busy;
+        busy.setParent(&main, Qt::Dialog);
+        test::WhenModalShows<QDialog>([](QDialog*) { ::raise(SIGTERM); });
+        busy.exec();
+        asked = busy.asked;
+    });
+    EXPECT_EQ(RunWindowApplication(control), 0);
+    EXPECT_FALSE(rescued) << "the program did not end";
+    EXPECT_EQ(asked, 3);
     EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
 }
 

@@ -19,14 +19,15 @@ using EmptyRoutine = void (*)(TEnrollDevice&);
 struct ImportRoute {
     ConnectRoutine connect = nullptr;
     Reader read = nullptr;
-    EmptyRoutine empty = nullptr; // after the records are saved
+    EmptyRoutine empty = nullptr;        // after the records are saved
+    const char* keeper = "the terminal"; // what still holds the records when they cannot be saved
 };
 
 ImportRoute RouteOf(const TEnrollDevice& device)
 {
     // A terminal that sends its own records has them waiting in its spool, whatever its kind.
     if (device.DeviceConnSettings.ConnectionType == edcPush)
-        return {ConnectPushSpool, ReadPushSpool, EmptyPushSpool};
+        return {ConnectPushSpool, ReadPushSpool, EmptyPushSpool, "the spool"};
     switch (device.DeviceType) {
     case edtFingerPrint:
         return {ConnectStandard, ReadFingerPrintLog, EmptyTerminalLog};
@@ -39,13 +40,14 @@ ImportRoute RouteOf(const TEnrollDevice& device)
     }
 }
 
-bool SaveRecords(TEnrollDevice& device, const TSaveImportedOperation& Save)
+bool SaveRecords(TEnrollDevice& device, const TSaveImportedOperation& Save, const ImportRoute& route)
 {
     try {
         Save(device);
         return true;
     } catch (const std::exception& e) {
-        device.AddLog(std::string("The records could not be saved; the terminal keeps them: ") + e.what(), eltError);
+        device.AddLog(std::string("The records could not be saved; ") + route.keeper + " keeps them: " + e.what(),
+                      eltError);
         return false;
     }
 }
@@ -70,7 +72,7 @@ bool ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOp
     // The terminal's log is emptied only once the records just read are saved.
     if (!Save)
         return true;
-    if (!SaveRecords(device, Save))
+    if (!SaveRecords(device, Save, route))
         return false;
     if (read == TLogRead::Whole)
         route.empty(device);

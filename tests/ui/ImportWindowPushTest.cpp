@@ -92,7 +92,10 @@ TEST_F(ImportWindowPushTest, WithoutItsOperationFileTheSpoolKeepsItsRecords)
     EXPECT_TRUE(Press("btnImport").isEmpty());
     EXPECT_TRUE(OperationFiles().empty());
     EXPECT_EQ(Untaken(push.DeviceId), eight);
-    EXPECT_EQ(LogLines().filter(QRegularExpression(QStringLiteral("^The records could not be saved"))).size(), 1);
+    EXPECT_EQ(LogLines()
+                  .filter(QRegularExpression(QStringLiteral("^The records could not be saved; the spool keeps them: ")))
+                  .size(),
+              1);
 
     // Once the file can be written, the next run takes them all.
     std::filesystem::remove(programFolder() / "Tarvik.ini");

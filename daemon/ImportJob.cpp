@@ -181,7 +181,8 @@ std::string SummaryText(const TDeviceReport& report)
     case TImportOutcome::Imported:
         return "imported " + std::to_string(report.records) + " records into " + report.result.fileName;
     case TImportOutcome::TooFewRecords:
-        return std::to_string(report.records) + " records on the terminal, fewer than an import takes; left there";
+        return std::to_string(report.records) + (report.pushes ? " records in its spool" : " records on the terminal") +
+               ", fewer than an import takes; left there";
     case TImportOutcome::NotConnected:
         return "FAILED: the terminal did not answer (" + std::to_string(report.attempts) + " tries)";
     case TImportOutcome::Failed:

@@ -107,6 +107,7 @@ private:
         };
         report.result = ImportDevice(*device, FList.Saving(report.index), line, {});
         report.records = device->EnrollOperation.OperTotalEnrolls;
+        report.pushes = device->DeviceConnSettings.ConnectionType == edcPush;
         if (report.result.outcome == TImportOutcome::NotConnected && report.attempts < FOptions.attempts &&
             !FStop.Requested()) {
             const auto delay = std::chrono::duration_cast<std::chrono::seconds>(FOptions.retryDelay);
@@ -114,7 +115,9 @@ private:
                          "The terminal did not answer; trying again in " + std::to_string(delay.count()) + " s");
             return true;
         }
-        if (report.result.outcome == TImportOutcome::Imported && FOptions.syncClock && !FStop.Requested())
+        // A pushing terminal sets its clock from the receiver's answers and cannot be reached to set it.
+        if (report.result.outcome == TImportOutcome::Imported && FOptions.syncClock && !report.pushes &&
+            !FStop.Requested())
             SyncClock(slot, *device, report);
         FEvents.ended(slot, report);
         return false;

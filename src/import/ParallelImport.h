@@ -30,6 +30,7 @@ struct TDeviceReport {
     int attempts = 0;
     TDeviceImportResult result;
     int32_t records = 0; // the records the terminal announced
+    bool pushes = false; // the terminal sends its records to the receiver: they wait in its spool
     std::optional<TClockSync> clock;
 
     bool Succeeded() const

@@ -9,6 +9,7 @@
 
 #include "FolderEvents.h"
 #include "PushTerminal.h"
+#include "ServiceSettings.h"
 #include "ServiceTestSupport.h"
 #include "core/DayTime.h"
 #include "push/PushFiles.h"
@@ -166,6 +167,23 @@ TEST_F(PushImportTest, TheDaysRunImportsThePushDeviceAndLaterRecordsGoIntoTheNex
     EXPECT_EQ(OperationFiles(5).size(), 2u);
     EXPECT_EQ(SavedRecords(5), SpoolRecords(5));
     EXPECT_EQ(SpoolRecords(5).size(), 650u);
+}
+
+TEST_F(PushImportTest, ThePushDevicesSummaryNamesItsSpoolAndItsClockIsLeftToTheReceiver)
+{
+    SetPushDevice(6, "PUSHFEW");
+    WriteSettings(std::string(service::kKeySyncTerminalClock) + "=1\n");
+    Push("PUSHFEW", 3);
+    std::string output;
+    ASSERT_EQ(Run({"import-now"}, &output), 0) << output;
+    EXPECT_NE(output.find("Push PUSHFEW: 3 records in its spool, fewer than an import takes; left there"),
+              std::string::npos)
+        << output;
+
+    Push("PUSHFEW", 12);
+    ASSERT_EQ(Run({"import-now"}, &output), 0) << output;
+    EXPECT_NE(output.find("Push PUSHFEW: imported 12 records into "), std::string::npos) << output;
+    EXPECT_EQ(output.find("clock"), std::string::npos) << output;
 }
 
 // The program killed at each step of taking the records, then started again after the terminal

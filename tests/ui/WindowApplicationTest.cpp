@@ -74,7 +74,22 @@ private:
     QDeadlineTimer FDeadline{10000};
 };
 
-class WindowApplicationTest : public MainWindowFixture {};
+class WindowApplicationTest : public MainWindowFixture {
+protected:
+    // A program that does not end is ended here, so that the test fails rather than hangs.
+    void ArmRescue()
+    {
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [this] {
+            rescued = true;
+            QCoreApplication::exit(1);
+        });
+        rescue.start(20000);
+    }
+
+    QTimer rescue;
+    bool rescued = false;
+};
 
 // The program's start loads Qt's own Arabic texts: the plain message box's button reads in Arabic.
 TEST(WindowProgramLanguage, QtsOwnTextsAreArabic)
@@ -165,15 +180,7 @@ TEST_F(WindowApplicationTest, ASignalToEndClosesTheMainWindowInOrder)
 TEST_F(WindowApplicationTest, ASignalToEndWhileAModalWindowIsOpenEndsTheProgramInOrder)
 {
     AddService(ServiceState::Running);
-    bool rescued = false;
-    // A program that does not end is ended here, so that the test fails rather than hangs.
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
-        rescued = true;
-        QCoreApplication::exit(1);
-    });
-    rescue.start(20000);
+    ArmRescue();
     StartupWatch watch([](TfrmMain& main) {
         test::WhenModalShows<TfrmSettings>([](TfrmSettings*) { ::raise(SIGTERM); });
         main.findChild<QAbstractButton*>(QStringLiteral("btnSettings"))->click();
@@ -198,14 +205,7 @@ TEST_F(WindowApplicationTest, ASignalToEndClosesAModalWindowThatRefusesAtFirst)
         }
     };
     AddService(ServiceState::Running);
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
-        rescued = true;
-        QCoreApplication::exit(1);
-    });
-    rescue.start(20000);
+    ArmRescue();
     int asked = 0;
     StartupWatch watch([&asked](TfrmMain& main) {
         TBusyDialog busy;

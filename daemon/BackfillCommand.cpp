@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "CommandArguments.h"
-#include "DevicesFile.h"
 #include "ServiceSettings.h"
-#include "core/DayTime.h"
+#include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
+#include "push/PushRecord.h"
 
 namespace tarvik::service {
 
@@ -23,35 +23,14 @@ struct TBackfillArguments {
     std::string to;
 };
 
-// The digits of text[at, at + count) as a number; nothing when any is not a digit.
-std::optional<int> Digits(const std::string& text, std::size_t at, std::size_t count)
-{
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 // "YYYY-MM-DD" (the day's start, or its end with `endOfDay`) or "YYYY-MM-DD HH:MM:SS" as the
 // terminal's "YYYY-MM-DD HH:MM:SS"; nothing for any other text, a day or time that does not exist
 // included. The text goes into a command line of the queue, so nothing else passes.
 std::optional<std::string> PeriodEnd(const std::string& text, bool endOfDay)
 {
-    const std::string full = text.size() == 10 ? text + (endOfDay ? " 23:59:59" : " 00:00:00") : text;
-    if (full.size() != 19 || full[4] != '-' || full[7] != '-' || full[10] != ' ' || full[13] != ':' ||
-        full[16] != ':') {
+    std::string full = text.size() == 10 ? text + (endOfDay ? " 23:59:59" : " 00:00:00") : text;
+    if (!push::IsRecordTime(full))
         return std::nullopt;
-    }
-    const auto year = Digits(full, 0, 4), month = Digits(full, 5, 2), day = Digits(full, 8, 2);
-    const auto hour = Digits(full, 11, 2), minute = Digits(full, 14, 2), second = Digits(full, 17, 2);
-    double unused = 0;
-    if (!year || !month || !day || !hour || !minute || !second || !TryEncodeDate(*year, *month, *day, unused) ||
-        !TryEncodeTime(*hour, *minute, *second, 0, unused)) {
-        return std::nullopt;
-    }
     return full;
 }
 
@@ -114,24 +93,25 @@ struct TPushTarget {
 };
 
 // The push device numbered `id`; nothing, with the reason in `problem`, when there is none.
+// Throws EServiceFileError when the device list cannot be read.
 std::optional<TPushTarget> PushDevice(int32_t id, std::string& problem)
 {
     TEnrollDevicesList devices;
-    ReadDevicesList(devices);
-    for (int32_t i = 0; i < devices.Count(); ++i) {
-        const TEnrollDevice& device = devices[i];
-        if (device.DeviceId != id)
-            continue;
-        const std::string named = "device " + std::to_string(id) + " (\"" + device.DeviceName + "\")";
-        if (device.DeviceConnSettings.ConnectionType != edcPush)
-            problem = named + " is not a push device: its terminal does not send its own records";
-        else if (device.DeviceSerialNo.empty())
-            problem = named + " has no serial number, so the receiver never hears its terminal";
-        else
-            return TPushTarget{device.DeviceName, device.DeviceSerialNo};
+    if (const std::string unreadable = ReadDevicesFile(devices); !unreadable.empty())
+        throw EServiceFileError(DevicesFileUnreadable(unreadable));
+    const int32_t index = devices.IndexOfId(id);
+    if (index < 0) {
+        problem = "there is no device numbered " + std::to_string(id) + " in " + GetDevicesFilePath();
         return std::nullopt;
     }
-    problem = "there is no device numbered " + std::to_string(id) + " in " + GetDevicesFilePath();
+    const TEnrollDevice& device = devices[index];
+    const std::string named = "device " + std::to_string(id) + " (\"" + device.DeviceName + "\")";
+    if (device.DeviceConnSettings.ConnectionType != edcPush)
+        problem = named + " is not a push device: its terminal does not send its own records";
+    else if (device.DeviceSerialNo.empty())
+        problem = named + " has no serial number, so the receiver never hears its terminal";
+    else
+        return TPushTarget{device.DeviceName, device.DeviceSerialNo};
     return std::nullopt;
 }
 
@@ -168,7 +148,7 @@ int BackfillCommand::execute(const std::vector<std::string>& args, std::ostream&
     const std::filesystem::path folder = push::PushFolderPath();
     try {
         std::filesystem::create_directories(folder);
-        push::QueueCommand(folder, parsed.deviceId, push::BackfillCommand(parsed.from, parsed.to));
+        push::QueueCommand(folder, parsed.deviceId, push::AttendanceQueryLine(parsed.from, parsed.to));
     } catch (const std::exception& e) {
         err << "tarvik-service backfill: the command could not be queued: " << e.what() << '\n';
         return kExitFailure;

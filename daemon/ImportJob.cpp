@@ -1,30 +1,20 @@
 #include "ImportJob.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "DevicesFile.h"
 #include "ServiceSettings.h"
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
+#include "env/DevicesFile.h"
 #include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
 #include "env/ProgramLocks.h"
 #include "env/Settings.h"
+#include "import/ImportRunGuard.h"
 
 namespace tarvik::service {
 
 namespace {
-
-void SetImportingFlag(bool importing)
-{
-    UpdateIniFile(GetSettingsFilePath(), [&](IniDocument& document) {
-        document.SetValue(kSettingsSection, kKeyIsImporting, importing ? "1" : "0");
-    });
-}
 
 void RecordLastImport(double dateTime)
 {
@@ -32,25 +22,6 @@ void RecordLastImport(double dateTime)
         document.SetValue(kSettingsSection, kKeyLastImportDate, FormatLocaleDateTime(dateTime));
     });
 }
-
-// The importing flag, set while this lives.
-class TImportingFlag {
-public:
-    explicit TImportingFlag(const TJobOutput& output) : FOutput(output) { SetImportingFlag(true); }
-    ~TImportingFlag()
-    {
-        try {
-            SetImportingFlag(false);
-        } catch (const std::exception& e) {
-            FOutput.message(TPriority::Error, std::string("The importing flag could not be cleared: ") + e.what());
-        }
-    }
-    TImportingFlag(const TImportingFlag&) = delete;
-    TImportingFlag& operator=(const TImportingFlag&) = delete;
-
-private:
-    const TJobOutput& FOutput;
-};
 
 // The devices of the run, in list order; an unknown number is an error.
 std::vector<int32_t> ChooseDevices(const TEnrollDevicesList& devices, const std::vector<int32_t>& deviceIds)
@@ -64,11 +35,7 @@ std::vector<int32_t> ChooseDevices(const TEnrollDevicesList& devices, const std:
         return chosen;
     }
     for (int32_t id : deviceIds) {
-        int32_t found = -1;
-        for (int32_t i = 0; i < devices.Count() && found < 0; ++i) {
-            if (devices[i].DeviceId == id)
-                found = i;
-        }
+        const int32_t found = devices.IndexOfId(id);
         if (found < 0)
             throw EServiceFileError("There is no device numbered " + std::to_string(id) + " in " +
                                     GetDevicesFilePath());
@@ -77,53 +44,46 @@ std::vector<int32_t> ChooseDevices(const TEnrollDevicesList& devices, const std:
     return chosen;
 }
 
-// Why operation files cannot be written into the output folder; empty when they can.
-std::string OutputFolderProblem()
-{
-    const std::string& folder = ImportedDataDir;
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
-        return "The output folder " + folder + " does not exist";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return "The output folder " + folder + " is not writable";
-    return {};
-}
-
-TJobStatus ImportChosen(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
-                        const TJobOutput& output, TStopSignal& stop)
+TJobStatus ImportChosen(TImportRunGuard& guard, const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
+                        const TJobOutput& output, std::stop_token stop)
 {
     if (IsLockHeld(GetMainWindowLockPath())) {
-        output.message(TPriority::Warning,
+        output.message(eltWarn,
                        "The Tarvik window program is open and owns the device list; no import until it is closed");
         return TJobStatus::WindowOpen;
     }
     TEnrollDevicesList devices;
+    if (const std::string problem = ReadDevicesFile(devices); !problem.empty()) {
+        output.message(eltError, DevicesFileUnreadable(problem));
+        return TJobStatus::Unusable;
+    }
     std::vector<int32_t> chosen;
     try {
-        ReadDevicesList(devices);
         chosen = ChooseDevices(devices, deviceIds);
     } catch (const EServiceFileError& e) {
-        output.message(TPriority::Error, e.what());
+        output.message(eltError, e.what());
         return TJobStatus::Unusable;
     }
     if (const std::string problem = OutputFolderProblem(); !problem.empty()) {
-        output.message(TPriority::Error, problem + "; no terminal was contacted");
+        output.message(eltError, problem + "; no terminal was contacted");
         return TJobStatus::NoOutputFolder;
     }
     if (chosen.empty()) {
-        output.message(TPriority::Info, "No active device to import");
+        output.message(eltInfo, "No active device to import");
     }
 
-    const TImportingFlag flag(output);
-    output.message(TPriority::Info, "Importing " + std::to_string(chosen.size()) + " devices, up to " +
-                                        std::to_string(settings.parallelImports) + " at once");
+    guard.MarkImporting([&output](const std::string& reason) {
+        output.message(eltError, "The importing flag could not be cleared: " + reason);
+    });
+    output.message(eltInfo, "Importing " + std::to_string(chosen.size()) + " devices, up to " +
+                                std::to_string(settings.parallelImports) + " at once");
     TSharedDevicesList shared(devices);
     TParallelImportOptions options;
     options.parallel = settings.parallelImports;
     options.retryDelay = settings.retryDelay;
     options.syncClock = settings.syncTerminalClock;
     const auto reports = ImportDevices(shared, chosen, options, output.devices, stop);
-    if (deviceIds.empty() && !stop.Requested())
+    if (deviceIds.empty() && !stop.stop_requested())
         RecordLastImport(Now());
     for (const TDeviceReport& report : reports) {
         if (!report.Succeeded())
@@ -134,25 +94,25 @@ TJobStatus ImportChosen(const TServiceSettings& settings, const std::vector<int3
 
 } // namespace
 
-TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput& output, TStopSignal& stop)
+TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput& output, std::stop_token stop)
 {
     try {
         if (GetProgramFolder(true).empty())
             return TJobStatus::Unusable;
         const TServiceSettings settings = LoadServiceSettings();
-        const auto runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
-        if (!runLock) {
-            output.message(TPriority::Error,
+        const auto guard = TImportRunGuard::TryTake();
+        if (!guard) {
+            output.message(eltError,
                            "Another import is running (" + GetRunLockPath() + " is held); no terminal was contacted");
             return TJobStatus::Busy;
         }
-        return ImportChosen(settings, deviceIds, output, stop);
+        return ImportChosen(*guard, settings, deviceIds, output, std::move(stop));
     } catch (const EServiceFileError& e) {
-        output.message(TPriority::Error, e.what());
+        output.message(eltError, e.what());
     } catch (const EFileError& e) {
-        output.message(TPriority::Error, e.what());
+        output.message(eltError, e.what());
     } catch (const EIniFileException& e) {
-        output.message(TPriority::Error, e.what());
+        output.message(eltError, e.what());
     }
     return TJobStatus::Unusable;
 }
@@ -160,16 +120,12 @@ TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput&
 void RecoverImportingFlag(const TJobOutput& output)
 {
     try {
-        if (GetProgramFolder(true).empty() || !ReadSettingBool(kKeyIsImporting, false))
+        if (GetProgramFolder(true).empty() || !ClearStaleImportingFlag())
             return;
-        const auto runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
-        if (!runLock)
-            return;
-        SetImportingFlag(false);
-        output.message(TPriority::Warning, std::string(kKeyIsImporting) +
-                                               " was left at 1 by an import that did not end in order; set back to 0");
+        output.message(eltWarn, std::string(kKeyIsImporting) +
+                                    " was left at 1 by an import that did not end in order; set back to 0");
     } catch (const std::exception& e) {
-        output.message(TPriority::Error, std::string("The importing flag could not be checked: ") + e.what());
+        output.message(eltError, std::string("The importing flag could not be checked: ") + e.what());
     }
 }
 
@@ -181,7 +137,8 @@ std::string SummaryText(const TDeviceReport& report)
     case TImportOutcome::Imported:
         return "imported " + std::to_string(report.records) + " records into " + report.result.fileName;
     case TImportOutcome::TooFewRecords:
-        return std::to_string(report.records) + (report.pushes ? " records in its spool" : " records on the terminal") +
+        return std::to_string(report.records) +
+               (report.isPushDevice ? " records in its spool" : " records on the terminal") +
                ", fewer than an import takes; left there";
     case TImportOutcome::NotConnected:
         return "FAILED: the terminal did not answer (" + std::to_string(report.attempts) + " tries)";
@@ -191,9 +148,9 @@ std::string SummaryText(const TDeviceReport& report)
     return "FAILED: see the lines above";
 }
 
-TPriority SummaryPriority(const TDeviceReport& report)
+TEnrollLogType SummaryLogType(const TDeviceReport& report)
 {
-    return report.Succeeded() ? TPriority::Info : TPriority::Error;
+    return report.Succeeded() ? eltInfo : eltError;
 }
 
 } // namespace tarvik::service

@@ -2,18 +2,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "Journal.h"
 #include "import/ParallelImport.h"
-#include "import/StopSignal.h"
 
 namespace tarvik::service {
 
 // Where a job's lines go: its own (not of a device), and those of its devices.
 struct TJobOutput {
-    std::function<void(TPriority priority, const std::string& text)> message;
+    std::function<void(TEnrollLogType type, const std::string& text)> message;
     TParallelImportEvents devices;
 };
 
@@ -29,7 +29,7 @@ enum class TJobStatus {
 // One import run: the active devices of the device list (or those numbered `deviceIds`), under
 // the run lock and with the importing flag set in the settings file while it goes on. A run of
 // every active device records its date and time as the last import.
-TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput& output, TStopSignal& stop);
+TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput& output, std::stop_token stop);
 
 // A importing flag left set by a run that ended without clearing it (no process holds the run
 // lock) is cleared, with a warning.
@@ -37,6 +37,6 @@ void RecoverImportingFlag(const TJobOutput& output);
 
 // The closing line of a device: how its import ended.
 std::string SummaryText(const TDeviceReport& report);
-TPriority SummaryPriority(const TDeviceReport& report);
+TEnrollLogType SummaryLogType(const TDeviceReport& report);
 
 } // namespace tarvik::service

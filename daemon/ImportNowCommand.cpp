@@ -5,7 +5,6 @@
 #include "ImportJob.h"
 #include "SignalWatcher.h"
 #include "env/ProgramFolder.h"
-#include "sdk/SdkTimeouts.h"
 
 namespace tarvik::service {
 
@@ -65,23 +64,24 @@ int ImportNowCommand::execute(const std::vector<std::string>& args, std::ostream
         return kExitUsage;
     }
 
-    TStopSignal stop;
+    std::stop_source stop;
     const TSignalWatcher signals([&](int) {
         err << "tarvik-service: Stopping: no further device starts, and a transfer under way gives up" << std::endl;
-        SetTransfersStopped(true);
-        stop.Request();
+        stop.request_stop();
     });
     TGroupedLines lines(out);
     TJobOutput output;
-    output.message = [&err](TPriority, const std::string& text) { err << "tarvik-service: " << text << std::endl; };
+    output.message = [&err](TEnrollLogType, const std::string& text) {
+        err << "tarvik-service: " << text << std::endl;
+    };
     output.devices.line = [&lines](std::size_t slot, const std::string& device, TEnrollLogType,
                                    const std::string& text) { lines.Line(slot, device + ": " + text); };
     output.devices.ended = [&lines](std::size_t slot, const TDeviceReport& report) {
         lines.Line(slot, report.name + ": " + SummaryText(report));
         lines.End(slot);
     };
-    SetProgramFolderReporter([&](const std::string& message) { output.message(TPriority::Error, message); });
-    const TJobStatus status = RunImportJob(deviceIds, output, stop);
+    SetProgramFolderReporter([&](const std::string& message) { output.message(eltError, message); });
+    const TJobStatus status = RunImportJob(deviceIds, output, stop.get_token());
     SetProgramFolderReporter({});
     return ExitStatus(status);
 }

@@ -2,28 +2,28 @@
 
 namespace tarvik::service {
 
-TPriority PriorityOf(TEnrollLogType type)
+int JournalPriority(TEnrollLogType type)
 {
     switch (type) {
     case eltError:
-        return TPriority::Error;
+        return 3;
     case eltWarn:
-        return TPriority::Warning;
+        return 4;
     default:
-        return TPriority::Info;
+        return 6;
     }
 }
 
-void TJournal::Write(TPriority priority, std::string_view text)
+void TJournal::Write(TEnrollLogType type, std::string_view text)
 {
     const std::lock_guard lock(FLock);
-    FOut << '<' << static_cast<int>(priority) << '>' << text << std::endl;
+    FOut << '<' << JournalPriority(type) << '>' << text << std::endl;
 }
 
-void TJournal::Write(TPriority priority, std::string_view device, std::string_view text)
+void TJournal::Write(TEnrollLogType type, std::string_view device, std::string_view text)
 {
     const std::lock_guard lock(FLock);
-    FOut << '<' << static_cast<int>(priority) << '>' << device << ": " << text << std::endl;
+    FOut << '<' << JournalPriority(type) << '>' << device << ": " << text << std::endl;
 }
 
 } // namespace tarvik::service

@@ -1,9 +1,7 @@
 #include "ReceiveCommand.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 
 #include "CommandArguments.h"
 #include "Journal.h"
@@ -16,18 +14,6 @@
 namespace tarvik::service {
 
 namespace {
-
-TPriority PriorityOf(push::JournalLevel level)
-{
-    switch (level) {
-    case push::JournalLevel::Error:
-        return TPriority::Error;
-    case push::JournalLevel::Warning:
-        return TPriority::Warning;
-    default:
-        return TPriority::Info;
-    }
-}
 
 // "--port PORT" instead of the setting; false for anything else.
 bool ParseArguments(const std::vector<std::string>& args, std::optional<int>& port, std::string& problem)
@@ -54,50 +40,6 @@ bool ParseArguments(const std::vector<std::string>& args, std::optional<int>& po
     return true;
 }
 
-// The receiver's stop, asked for from the signals' thread, perhaps before the receiver exists: it is
-// kept until the receiver runs.
-class TReceiverStop {
-public:
-    void Request()
-    {
-        {
-            const std::lock_guard lock(FLock);
-            FRequested = true;
-        }
-        FChanged.notify_all();
-    }
-    bool Requested() const
-    {
-        const std::lock_guard lock(FLock);
-        return FRequested;
-    }
-    // Runs `run` while stopping it with `stop` once a stop is requested.
-    void Serve(const std::function<void()>& run, const std::function<void()>& stop)
-    {
-        std::thread stopper([&] {
-            std::unique_lock lock(FLock);
-            FChanged.wait(lock, [this] { return FRequested || FEnded; });
-            if (!FEnded) {
-                lock.unlock();
-                stop();
-            }
-        });
-        run();
-        {
-            const std::lock_guard lock(FLock);
-            FEnded = true;
-        }
-        FChanged.notify_all();
-        stopper.join();
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FRequested = false;
-    bool FEnded = false;
-};
-
 } // namespace
 
 ReceiveCommand::ReceiveCommand()
@@ -116,13 +58,14 @@ int ReceiveCommand::execute(const std::vector<std::string>& args, std::ostream&,
         return kExitUsage;
     }
     TJournal journal(err);
-    TReceiverStop stop;
+    // Asked for from the signals' thread, perhaps before the receiver exists: it is kept until it runs.
+    std::stop_source stop;
     const TSignalWatcher signals([&](int) {
         NotifySystemd("STOPPING=1");
-        journal.Write(TPriority::Info, "Stopping");
-        stop.Request();
+        journal.Write(eltInfo, "Stopping");
+        stop.request_stop();
     });
-    SetProgramFolderReporter([&](const std::string& message) { journal.Write(TPriority::Error, message); });
+    SetProgramFolderReporter([&](const std::string& message) { journal.Write(eltError, message); });
     const auto finish = [](int status) {
         SetProgramFolderReporter({});
         return status;
@@ -132,31 +75,29 @@ int ReceiveCommand::execute(const std::vector<std::string>& args, std::ostream&,
             return finish(kExitUsage);
         LoadServiceSettings();
     } catch (const EServiceFileError& e) {
-        journal.Write(TPriority::Error, e.what());
+        journal.Write(eltError, e.what());
         return finish(kExitUsage);
     }
 
     push::PushServiceOptions options;
-    options.Journal = [&journal](push::JournalLevel level, const std::string& text) {
-        journal.Write(PriorityOf(level), text);
-    };
+    options.Journal = [&journal](TEnrollLogType type, const std::string& text) { journal.Write(type, text); };
     options.Port = port;
     std::optional<push::PushService> service;
     try {
         service.emplace(options);
     } catch (const std::exception& e) {
-        journal.Write(TPriority::Error, std::string("No pushed records can be received: ") + e.what());
+        journal.Write(eltError, std::string("No pushed records can be received: ") + e.what());
         return finish(kExitFailure);
     }
     const std::string where = push::LoadPushListen().Address + " port " + std::to_string(service->Port());
     NotifySystemd("READY=1\nSTATUS=Receiving on " + where);
-    journal.Write(TPriority::Info, "Receiving pushed records on " + where);
-    stop.Serve([&] { service->Run(); }, [&] { service->Stop(); });
-    if (!stop.Requested()) {
-        journal.Write(TPriority::Error, "The receiver stopped listening on " + where);
+    journal.Write(eltInfo, "Receiving pushed records on " + where);
+    service->Run(stop.get_token());
+    if (!stop.stop_requested()) {
+        journal.Write(eltError, "The receiver stopped listening on " + where);
         return finish(kExitFailure);
     }
-    journal.Write(TPriority::Info, "Stopped");
+    journal.Write(eltInfo, "Stopped");
     return finish(kExitSuccess);
 }
 

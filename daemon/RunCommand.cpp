@@ -1,5 +1,9 @@
 #include "RunCommand.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+
 #include "ImportJob.h"
 #include "Schedule.h"
 #include "ServiceSettings.h"
@@ -8,7 +12,6 @@
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
-#include "sdk/SdkTimeouts.h"
 
 namespace tarvik::service {
 
@@ -23,9 +26,18 @@ bool ReadSchedule(const TJobOutput& output)
         LoadServiceSettings();
         return true;
     } catch (const std::exception& e) {
-        output.message(TPriority::Error, e.what());
+        output.message(eltError, e.what());
         return false;
     }
+}
+
+// Waits until `deadline` or a stop.
+void WaitUntil(std::chrono::system_clock::time_point deadline, std::stop_token stop)
+{
+    std::mutex lock;
+    std::condition_variable_any wake;
+    std::unique_lock held(lock);
+    wake.wait_until(held, stop, deadline, [] { return false; });
 }
 
 } // namespace
@@ -42,45 +54,44 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
         return kExitUsage;
     }
     TJournal journal(err);
-    TStopSignal stop;
+    std::stop_source stop;
     const TSignalWatcher signals([&](int) {
         NotifySystemd("STOPPING=1");
-        journal.Write(TPriority::Info, "Stopping");
-        SetTransfersStopped(true);
-        stop.Request();
+        journal.Write(eltInfo, "Stopping");
+        stop.request_stop();
     });
     TJobOutput output;
-    output.message = [&journal](TPriority priority, const std::string& text) { journal.Write(priority, text); };
+    output.message = [&journal](TEnrollLogType type, const std::string& text) { journal.Write(type, text); };
     output.devices.line = [&journal](std::size_t, const std::string& device, TEnrollLogType type,
-                                     const std::string& text) { journal.Write(PriorityOf(type), device, text); };
+                                     const std::string& text) { journal.Write(type, device, text); };
     output.devices.ended = [&journal](std::size_t, const TDeviceReport& report) {
-        journal.Write(SummaryPriority(report), report.name, SummaryText(report));
+        journal.Write(SummaryLogType(report), report.name, SummaryText(report));
     };
-    SetProgramFolderReporter([&](const std::string& message) { journal.Write(TPriority::Error, message); });
+    SetProgramFolderReporter([&](const std::string& message) { journal.Write(eltError, message); });
 
     RecoverImportingFlag(output);
     NotifySystemd("READY=1");
-    journal.Write(TPriority::Info, "Started");
+    journal.Write(eltInfo, "Started");
     std::string plan; // what the journal last said of the schedule
-    while (!stop.Requested()) {
+    while (!stop.stop_requested()) {
         const auto now = std::chrono::system_clock::now();
         if (ReadSchedule(output) && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
             NotifySystemd("STATUS=Importing");
-            const TJobStatus status = RunImportJob({}, output, stop);
+            const TJobStatus status = RunImportJob({}, output, stop.get_token());
             if (status == TJobStatus::Succeeded || status == TJobStatus::DevicesFailed)
-                journal.Write(TPriority::Info, "The day's import has ended");
+                journal.Write(eltInfo, "The day's import has ended");
         }
         const std::string next = AutoImport ? "The automatic import runs daily at " + FormatLocaleTime(ImportTime)
                                             : "The automatic import is off";
         if (next != plan) {
-            journal.Write(TPriority::Info, next);
+            journal.Write(eltInfo, next);
             NotifySystemd("STATUS=" + next);
             plan = next;
         }
-        stop.WaitUntil(NextCheck(std::chrono::system_clock::now()));
+        WaitUntil(NextCheck(std::chrono::system_clock::now()), stop.get_token());
     }
     SetProgramFolderReporter({});
-    journal.Write(TPriority::Info, "Stopped");
+    journal.Write(eltInfo, "Stopped");
     return kExitSuccess;
 }
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <ctime>
 #include <httplib.h>
 #include <iomanip>
+#include <mutex>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "SimRecords.h"
@@ -108,8 +109,8 @@ std::string ClockFromDate(const std::string& date, int64_t timeZone)
 
 class PushTerminal {
 public:
-    PushTerminal(const PushTerminalOptions& options, const std::atomic<bool>& stop)
-        : FOptions(options), FStop(stop), FRecords(HeldRecords(options.records)), FClient(options.url)
+    PushTerminal(const PushTerminalOptions& options, std::stop_token stop)
+        : FOptions(options), FStop(std::move(stop)), FRecords(HeldRecords(options.records)), FClient(options.url)
     {
         FClient.set_keep_alive(true);
         FClient.set_connection_timeout(5);
@@ -120,7 +121,7 @@ public:
     {
         bool faultPlayed = FOptions.fault != PushFault::kStampReset;
         auto lastUpload = std::chrono::steady_clock::time_point{};
-        while (!FStop) {
+        while (!FStop.stop_requested()) {
             if (!FHandshaken && !Handshake()) {
                 Wait(ErrorDelay());
                 continue;
@@ -181,12 +182,13 @@ private:
         Wait(ErrorDelay());
     }
 
+    // A terminal's pause between requests; a stop ends it.
     void Wait(std::chrono::milliseconds duration) const
     {
-        const auto until = std::chrono::steady_clock::now() + duration;
-        while (!FStop && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                until - std::chrono::steady_clock::now(), std::chrono::milliseconds{50}));
+        std::mutex lock;
+        std::condition_variable_any wake;
+        std::unique_lock held(lock);
+        wake.wait_for(held, FStop, duration, [] { return false; });
     }
 
     bool Handshake()
@@ -295,7 +297,7 @@ private:
     }
 
     const PushTerminalOptions& FOptions;
-    const std::atomic<bool>& FStop;
+    std::stop_token FStop;
     const std::vector<PushedRecord> FRecords;
     httplib::Client FClient;
     ServerOptions FServer;
@@ -307,9 +309,9 @@ private:
 
 } // namespace
 
-void RunPushTerminal(const PushTerminalOptions& options, const std::atomic<bool>& stop)
+void RunPushTerminal(const PushTerminalOptions& options, std::stop_token stop)
 {
-    PushTerminal(options, stop).Run();
+    PushTerminal(options, std::move(stop)).Run();
 }
 
 bool ParsePushFault(const std::string& text, PushFault& fault)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 namespace tarvik::sim {
@@ -33,8 +33,8 @@ struct PushTerminalOptions {
     std::function<void(const std::string&)> report;
 };
 
-// Plays the terminal until `stop` is set or, with untilDelivered, everything is delivered.
-void RunPushTerminal(const PushTerminalOptions& options, const std::atomic<bool>& stop);
+// Plays the terminal until a stop is requested or, with untilDelivered, everything is delivered.
+void RunPushTerminal(const PushTerminalOptions& options, std::stop_token stop);
 
 // Nothing for an unknown name; names: none, stamp-reset, duplicate-uploads, lost-results.
 bool ParsePushFault(const std::string& text, PushFault& fault);

@@ -1,6 +1,5 @@
 // tarvik-terminal-sim: one simulated fingerprint terminal on TCP and UDP of one port.
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <mutex>
@@ -29,15 +28,15 @@ sigset_t BlockStopSignals()
 int RunPushMode(tarvik::sim::PushTerminalOptions& push)
 {
     const sigset_t stopSignals = BlockStopSignals();
-    static std::atomic<bool> stop{false};
+    static std::stop_source stop;
     std::thread([stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        stop = true;
+        stop.request_stop();
     }).detach();
     push.report = [](const std::string& line) { std::cout << line << std::endl; };
     try {
-        tarvik::sim::RunPushTerminal(push, stop);
+        tarvik::sim::RunPushTerminal(push, stop.get_token());
     } catch (const std::exception& e) {
         std::cerr << "tarvik-terminal-sim: " << e.what() << '\n';
         return 1;

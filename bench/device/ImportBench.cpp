@@ -95,7 +95,7 @@ void BM_ImportData(benchmark::State& state)
     for (auto _ : state) {
         tarvik::TLogStrings log;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = tarvik::ImportData(device, &log, {}, {}, 1, save);
+        const bool ok = tarvik::ImportData(device, &log, {}, {}, 1, save).Imported();
         fastest = std::min(fastest, SecondsSince(start));
         if (!ok || device.EnrollOperation.Count() != static_cast<std::size_t>(records)) {
             state.SkipWithError("the import failed");

@@ -62,6 +62,14 @@ int32_t TEnrollDevicesList::getNewId() const
     return id;
 }
 
+int32_t TEnrollDevicesList::IndexOfId(int32_t DeviceId) const
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if ((*this)[i].DeviceId == DeviceId)
+            return i;
+    return -1;
+}
+
 std::string TEnrollDevicesList::GetJSonText() const
 {
     JsonWriter w;

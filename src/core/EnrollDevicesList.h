@@ -40,6 +40,8 @@ public:
 
     // One more than the highest device number, and at least 1.
     int32_t getNewId() const;
+    // The index of the device numbered `DeviceId`, or -1 when there is none.
+    int32_t IndexOfId(int32_t DeviceId) const;
 
     // The device list document.
     std::string GetJSonText() const;

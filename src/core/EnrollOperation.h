@@ -12,6 +12,10 @@
 
 namespace tarvik {
 
+// The fewest records that an import takes: a terminal (or spool) holding fewer keeps them until
+// it holds more.
+inline constexpr int32_t kFewestRecordsToImport = 5;
+
 // One import from one terminal: a header that names the device and the operation and sums up
 // the import, and its movements in the order they were added (owned).
 class TEnrollOperation {

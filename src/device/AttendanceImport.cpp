@@ -14,7 +14,7 @@ namespace {
 
 using Reader = TLogRead (*)(TEnrollDevice&);
 using ConnectRoutine = TEnrollDevConnectResult (*)(TEnrollDevice&);
-using EmptyRoutine = void (*)(TEnrollDevice&);
+using EmptyRoutine = bool (*)(TEnrollDevice&);
 
 struct ImportRoute {
     ConnectRoutine connect = nullptr;
@@ -40,43 +40,46 @@ ImportRoute RouteOf(const TEnrollDevice& device)
     }
 }
 
-bool SaveRecords(TEnrollDevice& device, const TSaveImportedOperation& Save, const ImportRoute& route)
+TImportDataOutcome Failure(TImportFailure failure, std::string reason)
 {
-    try {
-        Save(device);
-        return true;
-    } catch (const std::exception& e) {
-        device.AddLog(std::string("The records could not be saved; ") + route.keeper + " keeps them: " + e.what(),
-                      eltError);
-        return false;
-    }
+    return {TImportResult::Failed, failure, std::move(reason), false};
 }
 
-bool ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOperation& Save)
+TImportDataOutcome ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOperation& Save)
 {
     const ImportRoute route = RouteOf(device);
-    if (route.connect == nullptr)
-        return false;
+    if (route.connect == nullptr) {
+        return Failure(TImportFailure::NotImportable, "Device " + device.DeviceName + " is of type " +
+                                                          std::to_string(device.DeviceType) +
+                                                          ", which cannot be imported");
+    }
     TEnrollOperation& op = device.EnrollOperation;
     op.OperId = NewOperID;
     // An operation holds exactly the movements of its own import.
     op.ClearMovements();
     if (route.connect(device) != ecrOk)
-        return false;
+        return Failure(TImportFailure::NotConnected, "No connection with " + device.DeviceName);
     const TLogRead read = route.read(device);
+    if (read == TLogRead::TooFew)
+        return {TImportResult::NothingToImport};
     if (read == TLogRead::Failed)
-        return false;
+        return Failure(TImportFailure::NotRead,
+                       std::string("The log was not read whole; ") + route.keeper + " keeps its records");
     const double now = Now();
     op.OperDate = std::trunc(now);
     op.OperTime = now - op.OperDate;
     // The terminal's log is emptied only once the records just read are saved.
     if (!Save)
-        return true;
-    if (!SaveRecords(device, Save, route))
-        return false;
-    if (read == TLogRead::Whole)
-        route.empty(device);
-    return true;
+        return {TImportResult::Imported};
+    try {
+        Save(device);
+    } catch (const std::exception& e) {
+        TImportDataOutcome failed = Failure(TImportFailure::NotSaved, std::string("The records could not be saved; ") +
+                                                                          route.keeper + " keeps them: " + e.what());
+        device.AddLog(failed.reason, eltError);
+        return failed;
+    }
+    return {TImportResult::Imported, TImportFailure::None, {}, read == TLogRead::Whole && route.empty(device)};
 }
 
 // Closes the connection and detaches the log list, on every way out of an import.
@@ -93,12 +96,13 @@ void EndImport(TEnrollDevice& device)
 
 } // namespace
 
-bool ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgress& ImportProgressProc,
-                const TEnrollLogRefresh& RefreshLog, int32_t NewOperID, const TSaveImportedOperation& Save)
+TImportDataOutcome ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgress& ImportProgressProc,
+                              const TEnrollLogRefresh& RefreshLog, int32_t NewOperID,
+                              const TSaveImportedOperation& Save)
 {
     DisconnectDevice(device);
     device.LogStrings = LogStrs;
-    bool result = false;
+    TImportDataOutcome outcome;
     try {
         if (ImportProgressProc) {
             device.FOnImportProgress = ImportProgressProc;
@@ -106,15 +110,15 @@ bool ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgre
         }
         if (RefreshLog)
             device.FOnRefreshLog = RefreshLog;
-        result = ImportSteps(device, NewOperID, Save);
+        outcome = ImportSteps(device, NewOperID, Save);
     } catch (...) {
         EndImport(device);
         throw;
     }
     EndImport(device);
     if (device.OnImportFinish())
-        device.OnImportFinish()(device, result);
-    return result;
+        device.OnImportFinish()(device, outcome.Imported());
+    return outcome;
 }
 
 } // namespace tarvik

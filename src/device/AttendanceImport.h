@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/EnrollDevice.h"
 
@@ -12,21 +13,46 @@ namespace tarvik {
 // says why. It runs on the importing thread.
 using TSaveImportedOperation = std::function<void(TEnrollDevice& device)>;
 
+// How ImportData ended.
+enum class TImportResult {
+    Imported,        // the records were read, and saved when a save step was given
+    NothingToImport, // the terminal answered and holds fewer than kFewestRecordsToImport records
+    Failed,          // `failure` says at which step, `reason` why
+};
+
+enum class TImportFailure {
+    None,
+    NotImportable, // the device's kind has no import
+    NotConnected,  // no connection to the terminal (or its spool)
+    NotRead,       // the log was not read whole: nothing is saved, nothing emptied
+    NotSaved,      // the records could not be saved: the terminal (or the spool) keeps them
+};
+
+struct TImportDataOutcome {
+    TImportResult result = TImportResult::Failed;
+    TImportFailure failure = TImportFailure::None;
+    std::string reason;   // why it failed, as the device's error line says it when it writes one
+    bool emptied = false; // the terminal (or the spool) gave up the records saved; else it keeps them
+
+    bool Imported() const { return result == TImportResult::Imported; }
+};
+
 // Collects the device's attendance log into its operation: connects, reads every record as a
 // movement (the operation's movements are emptied first), notes the earliest and latest moments,
 // saves the operation with `Save`, then empties the terminal's log when the device is so set,
-// and disconnects. True when the records were read (and saved, when a save step is given).
+// and disconnects; tells how it ended.
 //
 // LogStrs receives the log lines while the import runs and is detached before it returns.
 // ImportProgressProc and RefreshLog, when given, replace the device's stored callbacks; they
 // are called on the thread that runs the import, which need not be the window's.
 //
 // Without a save step (a caller that keeps the records itself) the terminal's log is never
-// emptied. When saving fails, the terminal
-// keeps its records, an error line says why and the result is false. A record whose date or
-// time does not exist (standard and colour readers) ends the import with std::invalid_argument
-// after the connection is closed and the log list detached; the movements read before it stay.
-bool ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgress& ImportProgressProc,
-                const TEnrollLogRefresh& RefreshLog, int32_t NewOperID, const TSaveImportedOperation& Save);
+// emptied. When saving fails, the terminal keeps its records and an error line says why. A record
+// whose date or time does not exist (standard and colour readers) ends the import with
+// std::invalid_argument after the connection is closed and the log list detached; the movements
+// read before it stay.
+TImportDataOutcome ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgress& ImportProgressProc,
+                              const TEnrollLogRefresh& RefreshLog, int32_t NewOperID,
+                              const TSaveImportedOperation& Save);
 
 } // namespace tarvik

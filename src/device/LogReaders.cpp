@@ -31,7 +31,6 @@ constexpr ReaderWording kZKVer3Wording{"Device Serial_No : ", "here_are_no_recor
                                        "Lang Start importing process please wait", "Import_done"};
 
 constexpr int32_t kStatusAttendanceRecords = 6;
-constexpr int32_t kFewestRecords = 5;
 // Movements reserved ahead at most, whatever count a terminal announces.
 constexpr std::size_t kMostReserved = std::size_t{1} << 20;
 // Fetch errors in a row after which the ZKVer3 reader gives up instead of asking for ever.
@@ -95,9 +94,11 @@ double RecordTime(int32_t hour, int32_t minute)
 }
 
 // Steps shared by the readers up to the start of fetching. The SDK object to fetch from, or
-// none when the read ends here with false.
-TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool (TerminalSdk::*readAll)(int32_t))
+// none when the read ends here as `ended` says.
+TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool (TerminalSdk::*readAll)(int32_t),
+                       TLogRead& ended)
 {
+    ended = TLogRead::Failed;
     TerminalSdk* sdk = SharedSdk();
     if (sdk == nullptr)
         return nullptr;
@@ -109,8 +110,9 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
         device.AddLog(wording.serial + device.DeviceSerial, eltInfo);
     op.OperTotalEnrolls = count;
     ReportProgress(device, count, 0);
-    if (count < kFewestRecords) {
+    if (count < kFewestRecordsToImport) {
         device.AddLog(count == 0 ? wording.noRecords : wording.fewerThan5, eltWarn);
+        ended = TLogRead::TooFew;
         return nullptr;
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
@@ -178,9 +180,10 @@ void ReportProgress(TEnrollDevice& device, int32_t TotalParts, int32_t Partscomp
 
 TLogRead ReadFingerPrintLog(TEnrollDevice& device)
 {
-    TerminalSdk* sdk = StartRead(device, kFingerPrintWording, &TerminalSdk::ReadGeneralLogData);
+    TLogRead ended;
+    TerminalSdk* sdk = StartRead(device, kFingerPrintWording, &TerminalSdk::ReadGeneralLogData, ended);
     if (sdk == nullptr)
-        return TLogRead::Failed;
+        return ended;
     ReadProgress read;
     int32_t tMachine = 0, enroll = 0, eMachine = 0, verify = 0, inOut = 0;
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
@@ -196,9 +199,10 @@ TLogRead ReadFingerPrintLog(TEnrollDevice& device)
 
 TLogRead ReadColoredLog(TEnrollDevice& device)
 {
-    TerminalSdk* sdk = StartRead(device, kColoredWording, &TerminalSdk::ReadGeneralLogData);
+    TLogRead ended;
+    TerminalSdk* sdk = StartRead(device, kColoredWording, &TerminalSdk::ReadGeneralLogData, ended);
     if (sdk == nullptr)
-        return TLogRead::Failed;
+        return ended;
     ReadProgress read;
     std::string enroll;
     int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0;
@@ -215,9 +219,10 @@ TLogRead ReadColoredLog(TEnrollDevice& device)
 
 TLogRead ReadZKVer3Log(TEnrollDevice& device)
 {
-    TerminalSdk* sdk = StartRead(device, kZKVer3Wording, &TerminalSdk::ReadAllSLogData);
+    TLogRead ended;
+    TerminalSdk* sdk = StartRead(device, kZKVer3Wording, &TerminalSdk::ReadAllSLogData, ended);
     if (sdk == nullptr)
-        return TLogRead::Failed;
+        return ended;
     ReadProgress read;
     std::string enroll, temperature;
     int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0,
@@ -255,10 +260,10 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
     return FinishRead(device, kZKVer3Wording, read);
 }
 
-void EmptyTerminalLog(TEnrollDevice& device)
+bool EmptyTerminalLog(TEnrollDevice& device)
 {
     if (device.DeviceEmptySetting != 1)
-        return;
+        return false;
     const char* line = nullptr;
     switch (device.DeviceType) {
     case edtFingerPrint:
@@ -268,14 +273,16 @@ void EmptyTerminalLog(TEnrollDevice& device)
         line = "Time_attendance_has_been_emptied";
         break;
     default: // a ZKVer3 terminal keeps its log
-        return;
+        return false;
     }
     TerminalSdk* sdk = SharedSdk();
     if (sdk == nullptr)
-        return;
-    // Its result is not checked: the records are saved already, and a terminal that keeps them loses nothing.
-    sdk->ClearGLog(device.FFingerPrintDevID);
+        return false;
+    // The line does not wait for the answer: the records are saved already, and a terminal that
+    // keeps them loses nothing.
+    const bool emptied = sdk->ClearGLog(device.FFingerPrintDevID);
     device.AddLog(line, eltOk);
+    return emptied;
 }
 
 } // namespace tarvik

@@ -12,6 +12,7 @@ namespace tarvik {
 // at the start (it is disabled in between); else an error line gives both numbers.
 enum class TLogRead {
     Failed,      // nothing to save, nothing to empty
+    TooFew,      // fewer records than an import takes (a warning line says so): nothing read
     Whole,       // every record read: the terminal may be emptied once they are saved
     WholeKeepLog // every record read, but some employee numbers do not fit an operation's
                  // integer (a warning line says how many): saved, the terminal keeps them
@@ -29,7 +30,8 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device);
 
 // After the records just read are saved: empties the terminal's log when the device's kind and
 // DeviceEmptySetting (1) ask for it, with the kind's line. A ZKVer3 terminal is never emptied.
-void EmptyTerminalLog(TEnrollDevice& device);
+// True when the terminal was asked to empty its log and said it did.
+bool EmptyTerminalLog(TEnrollDevice& device);
 
 // Calls FOnImportProgress, when set, with the two numbers.
 void ReportProgress(TEnrollDevice& device, int32_t TotalParts, int32_t Partscomplete);

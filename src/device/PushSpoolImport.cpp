@@ -1,7 +1,6 @@
 #include "device/PushSpoolImport.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -10,14 +9,13 @@
 #include "device/LogReaders.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
+#include "push/PushRecord.h"
 #include "push/PushSpoolCompact.h"
 #include "push/PushSpoolTake.h"
 
 namespace tarvik {
 
 namespace {
-
-constexpr int32_t kFewestRecords = 5;
 
 // Whether an operation file of the device ("D<id>_....edf") was written into the folder of
 // imported data at or after `since`.
@@ -40,10 +38,9 @@ struct Moment {
 // The record's day and time of day; the seconds are not kept, as with the terminals' records.
 Moment MomentOf(const std::string& text)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     Moment m;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6 ||
-        !TryEncodeDate(year, month, day, m.date) || !TryEncodeTime(hour, minute, 0, 0, m.time))
+    const auto t = push::ParseRecordTime(text);
+    if (!t || !TryEncodeDate(t->Year, t->Month, t->Day, m.date) || !TryEncodeTime(t->Hour, t->Minute, 0, 0, m.time))
         throw std::invalid_argument("The spool holds a record with a time that does not exist: " + text);
     return m;
 }
@@ -76,11 +73,11 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
         device.AddLog("Device Serial_No : " + device.DeviceSerial, eltInfo);
     op.OperTotalEnrolls = count;
     ReportProgress(device, count, 0);
-    if (count < kFewestRecords) {
+    if (count < kFewestRecordsToImport) {
         device.AddLog(count == 0 ? "There are no records process will be ignored"
                                  : "Records counts are less than 5 process will be ignored",
                       eltWarn);
-        return TLogRead::Failed;
+        return TLogRead::TooFew;
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
     device.AddLog("Lang Start importing process please wait", eltNormal);
@@ -115,12 +112,12 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
     return TLogRead::Whole;
 }
 
-void EmptyPushSpool(TEnrollDevice& device)
+bool EmptyPushSpool(TEnrollDevice& device)
 {
     const auto folder = push::PushFolderPath();
     if (device.DeviceEmptySetting != 1) {
         push::DropTake(folder, device.DeviceId);
-        return;
+        return false;
     }
     push::CommitTake(folder, device.DeviceId);
     device.AddLog("Time attendance has been emptied", eltOk);
@@ -131,6 +128,7 @@ void EmptyPushSpool(TEnrollDevice& device)
         device.AddLog(std::string("The spool could not be compacted; the next import tries again: ") + e.what(),
                       eltWarn);
     }
+    return true;
 }
 
 } // namespace tarvik

@@ -12,12 +12,13 @@ namespace tarvik {
 TEnrollDevConnectResult ConnectPushSpool(TEnrollDevice& device);
 
 // Reads the records after the spool's taken mark into the operation and notes what it takes:
-// Whole. Failed, with the spool untouched, when there are fewer than 5 records or an employee
-// number is not a number that fits the operation's integer.
+// Whole. TooFew, with the spool untouched, when there are fewer than kFewestRecordsToImport
+// records; Failed, likewise, when an employee number is not a number that fits the operation's
+// integer.
 TLogRead ReadPushSpool(TEnrollDevice& device);
 
 // After the operation is saved: the records read leave the spool when the device's emptying
-// setting is 1, and stay otherwise; the spool is then compacted.
-void EmptyPushSpool(TEnrollDevice& device);
+// setting is 1 (true), and stay otherwise; the spool is then compacted.
+bool EmptyPushSpool(TEnrollDevice& device);
 
 } // namespace tarvik

@@ -22,7 +22,7 @@ SharedState& State()
 }
 
 // The calling thread's own object, while a TThreadSdk binds one.
-thread_local std::unique_ptr<TerminalSdk>* ThreadBinding = nullptr;
+thread_local TThreadSdk::Binding* ThreadBinding = nullptr;
 
 std::unique_ptr<TerminalSdk> Make(const TerminalSdkFactory& factory)
 {
@@ -37,7 +37,7 @@ std::unique_ptr<TerminalSdk> Make(const TerminalSdkFactory& factory)
 TerminalSdk* SharedSdk()
 {
     if (ThreadBinding)
-        return ThreadBinding->get();
+        return ThreadBinding->sdk.get();
     SharedState& s = State();
     std::lock_guard lock(s.mutex);
     return s.sdk.get();
@@ -47,15 +47,18 @@ TerminalSdk& CreateSharedSdk()
 {
     SharedState& s = State();
     std::lock_guard lock(s.mutex);
-    std::unique_ptr<TerminalSdk>& sdk = ThreadBinding ? *ThreadBinding : s.sdk;
-    if (!sdk)
+    std::unique_ptr<TerminalSdk>& sdk = ThreadBinding ? ThreadBinding->sdk : s.sdk;
+    if (!sdk) {
         sdk = Make(s.factory);
+        if (ThreadBinding)
+            sdk->StopTransfersOn(ThreadBinding->stop);
+    }
     return *sdk;
 }
 
-TThreadSdk::TThreadSdk() : FOuter(ThreadBinding)
+TThreadSdk::TThreadSdk(std::stop_token stop) : FOuter(ThreadBinding), FOwn{nullptr, std::move(stop)}
 {
-    ThreadBinding = &FSdk;
+    ThreadBinding = &FOwn;
 }
 
 TThreadSdk::~TThreadSdk()

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "sdk/TerminalSdk.h"
 
@@ -18,17 +19,23 @@ TerminalSdk* SharedSdk(); // none until the first connect
 TerminalSdk& CreateSharedSdk();
 
 // An SDK object for the calling thread alone, while this lives, so that imports on several
-// threads each have a connection of their own. Made by the factory at the thread's first connect.
+// threads each have a connection of their own. Made by the factory at the thread's first connect;
+// a stop requested through `stop` ends its dataset transfers.
 class TThreadSdk {
 public:
-    TThreadSdk();
+    explicit TThreadSdk(std::stop_token stop = {});
     ~TThreadSdk();
     TThreadSdk(const TThreadSdk&) = delete;
     TThreadSdk& operator=(const TThreadSdk&) = delete;
 
+    struct Binding {
+        std::unique_ptr<TerminalSdk> sdk;
+        std::stop_token stop;
+    };
+
 private:
-    std::unique_ptr<TerminalSdk>* FOuter; // the binding this one hides, restored at the end
-    std::unique_ptr<TerminalSdk> FSdk;
+    Binding* FOuter; // the binding this one hides, restored at the end
+    Binding FOwn;
 };
 
 // What makes the SDK objects (by default the network SDK layer, its waits from the

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "device/AttendanceImport.h"
-#include "device/DeviceConnection.h"
 
 namespace tarvik {
 
@@ -21,15 +20,21 @@ std::string Reason(std::exception_ptr error)
     }
 }
 
-// Why a device's import came back without its records.
-TImportOutcome FailureOf(const TEnrollDevice& device, bool errorLogged)
+// How a device's import ended, from how ImportData ended.
+TImportOutcome OutcomeOf(const TEnrollDevice& device, const TImportDataOutcome& imported)
 {
-    if (device.FConnected)
-        return !errorLogged && device.EnrollOperation.OperTotalEnrolls < 5 ? TImportOutcome::TooFewRecords
-                                                                           : TImportOutcome::Failed;
+    switch (imported.result) {
+    case TImportResult::Imported:
+        return TImportOutcome::Imported;
+    case TImportResult::NothingToImport:
+        return TImportOutcome::TooFewRecords;
+    case TImportResult::Failed:
+        break;
+    }
     // Serial and USB terminals are out of reach on this platform; trying again changes nothing.
-    return device.DeviceConnSettings.ConnectionType == edcEtherNet ? TImportOutcome::NotConnected
-                                                                   : TImportOutcome::Failed;
+    return imported.failure == TImportFailure::NotConnected && device.DeviceConnSettings.ConnectionType == edcEtherNet
+               ? TImportOutcome::NotConnected
+               : TImportOutcome::Failed;
 }
 
 } // namespace
@@ -38,43 +43,32 @@ TDeviceImportResult ImportDevice(TEnrollDevice& device, const TImportSaving& sav
                                  const TEnrollProgress& progress)
 {
     TDeviceImportResult result;
-    bool errorLogged = false;
-    const auto line = [&](const std::string& text, const TEnrollLog& log) {
-        errorLogged = errorLogged || log.LogType == eltError;
-        addLine(text, log);
-    };
-    const auto errorLine = [&](const std::string& text) { line(text, TEnrollLog(device.DeviceId, text, eltError)); };
-
-    if (!HasConnectRoutine(device.DeviceType)) {
-        errorLine("Device " + device.DeviceName + " is of type " + std::to_string(device.DeviceType) +
-                  ", which cannot be imported");
-        return result;
-    }
+    const auto errorLine = [&](const std::string& text) { addLine(text, TEnrollLog(device.DeviceId, text, eltError)); };
 
     // The device writes into a list of this thread; each line moves on as it comes.
     TLogStrings lines;
     const auto refresh = [&](TEnrollDevice& sender) {
         const TLogStrings::Line& last = sender.LogStrings->Last();
-        line(last.Text, *last.Log);
+        addLine(last.Text, *last.Log);
         sender.LogStrings->Clear();
     };
     TSaveImportedOperation save;
     if (saving.SaveOperation)
         save = [&](TEnrollDevice& imported) { result.fileName = saving.SaveOperation(imported); };
 
-    device.FConnected = false;
-    bool success = false;
+    TImportDataOutcome imported;
     try {
-        success = ImportData(device, &lines, progress, refresh, 0, save);
+        imported = ImportData(device, &lines, progress, refresh, 0, save);
     } catch (...) {
         errorLine("Error importing device : " + device.DeviceName + " / " + Reason(std::current_exception()));
         return result;
     }
-    if (!success) {
-        result.outcome = FailureOf(device, errorLogged);
+    result.outcome = OutcomeOf(device, imported);
+    // The other steps write their own error lines.
+    if (imported.failure == TImportFailure::NotImportable)
+        errorLine(imported.reason);
+    if (result.outcome != TImportOutcome::Imported)
         return result;
-    }
-    result.outcome = TImportOutcome::Imported;
     if (saving.SaveDevicesList) {
         try {
             saving.SaveDevicesList(device);

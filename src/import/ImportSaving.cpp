@@ -1,8 +1,7 @@
 #include "import/ImportSaving.h"
 
+#include "env/DevicesFile.h"
 #include "env/OperationFile.h"
-#include "env/PackedFile.h"
-#include "env/ProgramFolder.h"
 
 namespace tarvik {
 
@@ -18,9 +17,7 @@ TImportSaving ProgramImportSaving(TEnrollDevicesList& Devices)
 {
     TImportSaving saving;
     saving.SaveOperation = SaveProgramOperation;
-    saving.SaveDevicesList = [&Devices](TEnrollDevice&) {
-        WritePackedText(GetDevicesFilePath(), Devices.GetJSonText());
-    };
+    saving.SaveDevicesList = [&Devices](TEnrollDevice&) { WriteDevicesFile(Devices); };
     return saving;
 }
 
@@ -46,7 +43,7 @@ void TSharedDevicesList::Publish(int32_t index, const TEnrollDevice& copy)
     operation = copy.EnrollOperation;
     // The list file holds no movements; the operation file has them.
     operation.ClearMovements();
-    WritePackedText(GetDevicesFilePath(), FDevices.GetJSonText());
+    WriteDevicesFile(FDevices);
 }
 
 TImportSaving TSharedDevicesList::Saving(int32_t index)

@@ -26,8 +26,8 @@ std::string DriftText(std::chrono::seconds drift)
 class TImportPool {
 public:
     TImportPool(TSharedDevicesList& list, const std::vector<int32_t>& indexes, const TParallelImportOptions& options,
-                const TParallelImportEvents& events, TStopSignal& stop)
-        : FList(list), FOptions(options), FEvents(events), FStop(stop), FReports(indexes.size())
+                const TParallelImportEvents& events, std::stop_token stop)
+        : FList(list), FOptions(options), FEvents(events), FStop(std::move(stop)), FReports(indexes.size())
     {
         for (std::size_t slot = 0; slot < indexes.size(); ++slot) {
             FReports[slot].index = indexes[slot];
@@ -38,7 +38,7 @@ public:
 
     std::vector<TDeviceReport> Run()
     {
-        FStop.Watch([this] {
+        const std::stop_callback wake(FStop, [this] {
             const std::lock_guard lock(FLock);
             FChanged.notify_all();
         });
@@ -48,7 +48,6 @@ public:
             workers.emplace_back([this] { Work(); });
         for (std::thread& worker : workers)
             worker.join();
-        FStop.Unwatch();
         // What a stop left waiting ends here: devices that never started, and those between tries.
         for (const Pending& pending : FQueue)
             FEvents.ended(pending.slot, FReports[pending.slot]);
@@ -63,10 +62,10 @@ private:
 
     void Work()
     {
-        // This thread's connections go through an SDK object of its own.
-        const TThreadSdk sdk;
+        // This thread's connections go through an SDK object of its own, whose transfers end at a stop.
+        const TThreadSdk sdk(FStop);
         std::unique_lock lock(FLock);
-        while (!FStop.Requested()) {
+        while (!FStop.stop_requested()) {
             const auto ready = std::find_if(FQueue.begin(), FQueue.end(),
                                             [](const Pending& p) { return p.notBefore <= Clock::now(); });
             if (ready != FQueue.end()) {
@@ -107,17 +106,17 @@ private:
         };
         report.result = ImportDevice(*device, FList.Saving(report.index), line, {});
         report.records = device->EnrollOperation.OperTotalEnrolls;
-        report.pushes = device->DeviceConnSettings.ConnectionType == edcPush;
+        report.isPushDevice = device->DeviceConnSettings.ConnectionType == edcPush;
         if (report.result.outcome == TImportOutcome::NotConnected && report.attempts < FOptions.attempts &&
-            !FStop.Requested()) {
+            !FStop.stop_requested()) {
             const auto delay = std::chrono::duration_cast<std::chrono::seconds>(FOptions.retryDelay);
             FEvents.line(slot, report.name, eltWarn,
                          "The terminal did not answer; trying again in " + std::to_string(delay.count()) + " s");
             return true;
         }
         // A pushing terminal sets its clock from the receiver's answers and cannot be reached to set it.
-        if (report.result.outcome == TImportOutcome::Imported && FOptions.syncClock && !report.pushes &&
-            !FStop.Requested())
+        if (report.result.outcome == TImportOutcome::Imported && FOptions.syncClock && !report.isPushDevice &&
+            !FStop.stop_requested())
             SyncClock(slot, *device, report);
         FEvents.ended(slot, report);
         return false;
@@ -145,7 +144,7 @@ private:
     TSharedDevicesList& FList;
     const TParallelImportOptions& FOptions;
     const TParallelImportEvents& FEvents;
-    TStopSignal& FStop;
+    std::stop_token FStop;
     std::vector<TDeviceReport> FReports; // each touched by the thread importing its device only
     std::mutex FLock;
     std::condition_variable FChanged;
@@ -157,9 +156,9 @@ private:
 
 std::vector<TDeviceReport> ImportDevices(TSharedDevicesList& list, const std::vector<int32_t>& indexes,
                                          const TParallelImportOptions& options, const TParallelImportEvents& events,
-                                         TStopSignal& stop)
+                                         std::stop_token stop)
 {
-    return TImportPool(list, indexes, options, events, stop).Run();
+    return TImportPool(list, indexes, options, events, std::move(stop)).Run();
 }
 
 } // namespace tarvik

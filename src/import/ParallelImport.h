@@ -3,13 +3,13 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "device/DeviceClock.h"
 #include "import/DeviceImport.h"
 #include "import/ImportSaving.h"
-#include "import/StopSignal.h"
 
 namespace tarvik {
 
@@ -29,8 +29,8 @@ struct TDeviceReport {
     bool started = false; // false: a stop came before its turn
     int attempts = 0;
     TDeviceImportResult result;
-    int32_t records = 0; // the records the terminal announced
-    bool pushes = false; // the terminal sends its records to the receiver: they wait in its spool
+    int32_t records = 0;       // the records the terminal announced
+    bool isPushDevice = false; // its terminal sends its records to the receiver: they wait in its spool
     std::optional<TClockSync> clock;
 
     bool Succeeded() const
@@ -53,6 +53,6 @@ struct TParallelImportEvents {
 // of `indexes`.
 std::vector<TDeviceReport> ImportDevices(TSharedDevicesList& list, const std::vector<int32_t>& indexes,
                                          const TParallelImportOptions& options, const TParallelImportEvents& events,
-                                         TStopSignal& stop);
+                                         std::stop_token stop);
 
 } // namespace tarvik

@@ -36,8 +36,8 @@ std::vector<std::string_view> Split(std::string_view line, char separator)
     }
 }
 
-// A small non-negative decimal; an empty field reads as 0 where `emptyIsZero`.
-bool ReadNumber(std::string_view text, int32_t& value, bool emptyIsZero = false)
+// A field that is a small non-negative decimal; an empty field reads as 0 where `emptyIsZero`.
+bool ParseFieldNumber(std::string_view text, int32_t& value, bool emptyIsZero = false)
 {
     if (text.empty()) {
         value = 0;
@@ -67,11 +67,11 @@ std::string CheckRecord(const std::vector<std::string_view>& f, PushRecord& r)
         return "bad PIN";
     if (!IsRecordTime(f[1]))
         return "bad time";
-    if (!ReadNumber(f[2], r.Status))
+    if (!ParseFieldNumber(f[2], r.Status))
         return "bad status";
-    if (!ReadNumber(f[3], r.Verify))
+    if (!ParseFieldNumber(f[3], r.Verify))
         return "bad verify mode";
-    if (f.size() > 4 && !ReadNumber(f[4], r.WorkCode, true))
+    if (f.size() > 4 && !ParseFieldNumber(f[4], r.WorkCode, true))
         return "bad work code";
     r.Pin.assign(f[0]);
     r.Time.assign(f[1]);
@@ -117,7 +117,7 @@ CommandResults ParseCommandResults(std::string_view body)
                 hasId = !value.empty();
             } else if (name == "Return") {
                 const bool negative = !value.empty() && value.front() == '-';
-                hasReturn = ReadNumber(negative ? value.substr(1) : value, command.Return);
+                hasReturn = ParseFieldNumber(negative ? value.substr(1) : value, command.Return);
                 if (negative)
                     command.Return = -command.Return;
             } else if (name == "CMD") {

@@ -96,7 +96,7 @@ bool SafeToRepeat(const std::string& command)
 
 } // namespace
 
-std::string BackfillCommand(const std::string& from, const std::string& to)
+std::string AttendanceQueryLine(const std::string& from, const std::string& to)
 {
     return "DATA QUERY ATTLOG StartTime=" + from + "\tEndTime=" + to;
 }

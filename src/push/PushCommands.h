@@ -18,8 +18,9 @@ namespace tarvik::push {
 // sent once. Every change is durable before the poll is answered; a crash may send a command
 // twice, never lose it.
 
-// The command that makes a terminal send the records of a period again; times "YYYY-MM-DD HH:MM:SS".
-std::string BackfillCommand(const std::string& from, const std::string& to);
+// The command line that makes a terminal send the records of a period again ("DATA QUERY ATTLOG
+// ..."); times "YYYY-MM-DD HH:MM:SS".
+std::string AttendanceQueryLine(const std::string& from, const std::string& to);
 
 // Appends the command durably. Throws std::system_error when it cannot.
 void QueueCommand(const std::filesystem::path& folder, int32_t deviceId, const std::string& command);

@@ -101,10 +101,10 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
         if (!res.body.empty())
             return; // refused by a handler, which said why
         if (res.status == 413)
-            Journal(JournalLevel::Warning, "push body too large from " + req.remote_addr + ": " + req.target);
+            Journal(eltWarn, "push body too large from " + req.remote_addr + ": " + req.target);
         else
-            Journal(JournalLevel::Warning, "push request refused (" + std::to_string(res.status) + ") from " +
-                                               req.remote_addr + ": " + req.method + " " + req.target);
+            Journal(eltWarn, "push request refused (" + std::to_string(res.status) + ") from " + req.remote_addr +
+                                 ": " + req.method + " " + req.target);
         res.set_content("error " + std::to_string(res.status) + "\n", kText);
     });
     FServer->set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
@@ -118,7 +118,7 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
             what = error.what();
         } catch (...) {
         }
-        Journal(JournalLevel::Error, "push request failed: " + req.target + ": " + what);
+        Journal(eltError, "push request failed: " + req.target + ": " + what);
         Answer(res, 503, "error: " + what + "\n");
     });
 
@@ -160,10 +160,10 @@ void PushReceiver::Stop()
     FServer->stop();
 }
 
-void PushReceiver::Journal(JournalLevel level, const std::string& text) const
+void PushReceiver::Journal(TEnrollLogType type, const std::string& text) const
 {
     if (FSettings.Journal)
-        FSettings.Journal(level, text);
+        FSettings.Journal(type, text);
 }
 
 PushReceiver::Terminal& PushReceiver::TerminalOf(int32_t deviceId)
@@ -189,15 +189,14 @@ PushReceiver::Identify(const httplib::Request& req, httplib::Response& res,
                 device = d;
     }
     if (!device) {
-        Journal(JournalLevel::Warning, "push from an unknown terminal \"" + serial + "\" at " + req.remote_addr +
-                                           " refused: " + req.method + " " + req.path);
+        Journal(eltWarn, "push from an unknown terminal \"" + serial + "\" at " + req.remote_addr +
+                             " refused: " + req.method + " " + req.path);
         Answer(res, 403, "error: unknown terminal\n");
         return std::nullopt;
     }
     if (!device->Address.empty() && PlainAddress(req.remote_addr) != device->Address) {
-        Journal(JournalLevel::Warning, "push for terminal \"" + serial + "\" from " + req.remote_addr +
-                                           ", not its address " + device->Address + ", refused: " + req.method + " " +
-                                           req.path);
+        Journal(eltWarn, "push for terminal \"" + serial + "\" from " + req.remote_addr + ", not its address " +
+                             device->Address + ", refused: " + req.method + " " + req.path);
         Answer(res, 403, "error: not the terminal's address\n");
         return std::nullopt;
     }
@@ -219,7 +218,7 @@ void PushReceiver::Handle(const httplib::Request& req, httplib::Response& res)
 {
     const std::optional<RequestTarget> target = ParseTarget(req.target);
     if (!target) {
-        Journal(JournalLevel::Warning, "push request with a broken target from " + req.remote_addr);
+        Journal(eltWarn, "push request with a broken target from " + req.remote_addr);
         Answer(res, 400, "error: bad request target\n");
         return;
     }
@@ -229,16 +228,14 @@ void PushReceiver::Handle(const httplib::Request& req, httplib::Response& res)
     const bool known = path == "/iclock/cdata" || path == "/iclock/getrequest" || path == "/iclock/devicecmd" ||
                        path == "/iclock/ping" || path == "/iclock/registry";
     if (!known) {
-        Journal(JournalLevel::Warning,
-                "push request for an unknown path from " + req.remote_addr + ": " + req.method + " " + path);
+        Journal(eltWarn, "push request for an unknown path from " + req.remote_addr + ": " + req.method + " " + path);
         Answer(res, 404, "error: unknown path\n");
         return;
     }
     const bool allowed = path == "/iclock/cdata" || (get && (path == "/iclock/getrequest" || path == "/iclock/ping")) ||
                          (post && (path == "/iclock/devicecmd" || path == "/iclock/registry"));
     if (!allowed || !(get || post)) {
-        Journal(JournalLevel::Warning,
-                "push request with a wrong method from " + req.remote_addr + ": " + req.method + " " + path);
+        Journal(eltWarn, "push request with a wrong method from " + req.remote_addr + ": " + req.method + " " + path);
         Answer(res, 405, "error: method not allowed\n");
         return;
     }
@@ -254,7 +251,7 @@ void PushReceiver::Handle(const httplib::Request& req, httplib::Response& res)
             std::lock_guard lock(caller->State->Mutex);
             stamp = StampOf(*caller).Value();
         }
-        Journal(JournalLevel::Info, "terminal \"" + serial + "\" at " + req.remote_addr + " connected");
+        Journal(eltInfo, "terminal \"" + serial + "\" at " + req.remote_addr + " connected");
         Answer(res, 200, OptionsAnswer(serial, stamp, TerminalTimeZone(std::chrono::system_clock::now())));
     } else if (path == "/iclock/cdata" && target->Param("table") == "ATTLOG") {
         Upload(*caller, target->Param("Stamp"), req, res);
@@ -275,15 +272,14 @@ void PushReceiver::AnswerPoll(const Caller& caller, httplib::Response& res)
     const CommandPoll poll = PollCommands(FSettings.Folder, caller.Device.DeviceId, std::chrono::system_clock::now(),
                                           FSettings.Resend, [this] { return FNextCommandId++; });
     for (const SentCommand& c : poll.GivenUp)
-        Journal(JournalLevel::Warning, "command " + std::to_string(c.Id) + " (" + c.Command + ") of terminal \"" +
-                                           serial + "\" given up: no result after " + std::to_string(c.Sends) +
-                                           (c.Sends == 1 ? " send" : " sends"));
+        Journal(eltWarn, "command " + std::to_string(c.Id) + " (" + c.Command + ") of terminal \"" + serial +
+                             "\" given up: no result after " + std::to_string(c.Sends) +
+                             (c.Sends == 1 ? " send" : " sends"));
     std::string commands;
     for (const SentCommand& c : poll.Send) {
         const std::string id = std::to_string(c.Id);
-        Journal(JournalLevel::Info,
-                "command " + id + " (" + c.Command + ") sent to terminal \"" + serial + "\"" +
-                    (c.Sends == 1 ? "" : " again, no result came (send " + std::to_string(c.Sends) + ")"));
+        Journal(eltInfo, "command " + id + " (" + c.Command + ") sent to terminal \"" + serial + "\"" +
+                             (c.Sends == 1 ? "" : " again, no result came (send " + std::to_string(c.Sends) + ")"));
         commands += "C:" + id + ":" + c.Command + "\n";
     }
     Answer(res, 200, commands.empty() ? "OK" : commands);
@@ -294,8 +290,8 @@ void PushReceiver::TakeResults(const Caller& caller, const httplib::Request& req
     const std::string& serial = caller.Device.Serial;
     const CommandResults results = ParseCommandResults(req.body);
     if (results.ErrorLine != 0) {
-        Journal(JournalLevel::Warning, "command results of terminal \"" + serial + "\" refused: line " +
-                                           std::to_string(results.ErrorLine) + ": " + results.Error);
+        Journal(eltWarn, "command results of terminal \"" + serial + "\" refused: line " +
+                             std::to_string(results.ErrorLine) + ": " + results.Error);
         Answer(res, 400, "error: line " + std::to_string(results.ErrorLine) + ": " + results.Error + "\n");
         return;
     }
@@ -304,9 +300,9 @@ void PushReceiver::TakeResults(const Caller& caller, const httplib::Request& req
         const auto [end, error] = std::from_chars(r.Id.data(), r.Id.data() + r.Id.size(), id);
         const bool awaited = error == std::errc{} && end == r.Id.data() + r.Id.size() &&
                              CommandAnswered(FSettings.Folder, caller.Device.DeviceId, id);
-        Journal(r.Return == 0 ? JournalLevel::Info : JournalLevel::Warning,
-                "terminal \"" + serial + "\" command " + r.Id + " (" + r.Command + ") returned " +
-                    std::to_string(r.Return) + (awaited ? "" : ", a result no command waited for"));
+        Journal(r.Return == 0 ? eltInfo : eltWarn, "terminal \"" + serial + "\" command " + r.Id + " (" + r.Command +
+                                                       ") returned " + std::to_string(r.Return) +
+                                                       (awaited ? "" : ", a result no command waited for"));
     }
     Answer(res, 200, "OK");
 }
@@ -318,8 +314,7 @@ void PushReceiver::Upload(const Caller& caller, std::string_view stamp, const ht
     const AttendanceBody body = ParseAttendanceBody(req.body);
     if (body.ErrorLine != 0) {
         const std::string where = "line " + std::to_string(body.ErrorLine) + ": " + body.Error;
-        Journal(JournalLevel::Warning,
-                "attendance upload of terminal \"" + serial + "\" refused, nothing stored: " + where);
+        Journal(eltWarn, "attendance upload of terminal \"" + serial + "\" refused, nothing stored: " + where);
         Answer(res, 400, "error: " + where + "\n");
         return;
     }
@@ -342,7 +337,7 @@ void PushReceiver::Upload(const Caller& caller, std::string_view stamp, const ht
         StampOf(caller).Raise(ReadStamp(stamp));
     }
     if (appended.Duplicates != 0)
-        Journal(JournalLevel::Info,
+        Journal(eltInfo,
                 "terminal \"" + serial + "\" sent " + std::to_string(appended.Duplicates) + " records already held");
     Answer(res, 200, "OK: " + std::to_string(body.Records.size()));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/EnrollLog.h"
 #include "push/PushCommands.h"
 
 namespace httplib {
@@ -34,8 +35,8 @@ struct PushDevice {
     std::string Address;
 };
 
-enum class JournalLevel { Info, Warning, Error };
-using PushJournal = std::function<void(JournalLevel, const std::string&)>;
+// Where the receiver's lines go, each with its kind (eltInfo, eltWarn or eltError).
+using PushJournal = std::function<void(TEnrollLogType, const std::string&)>;
 
 struct PushReceiverSettings {
     std::string Address = "0.0.0.0";
@@ -83,7 +84,7 @@ private:
     void AnswerPoll(const Caller& caller, httplib::Response& res);
     void TakeResults(const Caller& caller, const httplib::Request& req, httplib::Response& res);
     void Upload(const Caller& caller, std::string_view stamp, const httplib::Request& req, httplib::Response& res);
-    void Journal(JournalLevel level, const std::string& text) const;
+    void Journal(TEnrollLogType type, const std::string& text) const;
 
     PushReceiverSettings FSettings;
     std::unique_ptr<httplib::Server> FServer;

@@ -35,17 +35,25 @@ bool Digits(std::string_view text, std::size_t from, std::size_t count, int& val
 
 } // namespace
 
-bool IsRecordTime(std::string_view text)
+std::optional<RecordMoment> ParseRecordTime(std::string_view text)
 {
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
-        return false;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!Digits(text, 0, 4, y) || !Digits(text, 5, 2, mo) || !Digits(text, 8, 2, d) || !Digits(text, 11, 2, h) ||
-        !Digits(text, 14, 2, mi) || !Digits(text, 17, 2, s))
-        return false;
-    const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(mo)},
-                                           std::chrono::day{static_cast<unsigned>(d)}};
-    return y >= 1900 && date.ok() && h < 24 && mi < 60 && s < 60;
+        return std::nullopt;
+    RecordMoment m;
+    if (!Digits(text, 0, 4, m.Year) || !Digits(text, 5, 2, m.Month) || !Digits(text, 8, 2, m.Day) ||
+        !Digits(text, 11, 2, m.Hour) || !Digits(text, 14, 2, m.Minute) || !Digits(text, 17, 2, m.Second))
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{m.Year},
+                                           std::chrono::month{static_cast<unsigned>(m.Month)},
+                                           std::chrono::day{static_cast<unsigned>(m.Day)}};
+    if (m.Year < 1900 || !date.ok() || m.Hour >= 24 || m.Minute >= 60 || m.Second >= 60)
+        return std::nullopt;
+    return m;
+}
+
+bool IsRecordTime(std::string_view text)
+{
+    return ParseRecordTime(text).has_value();
 }
 
 } // namespace tarvik::push

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,15 @@ std::string DedupeKey(const PushRecord& record);
 // The spool's line of a record: PIN, time, status, verify and work code separated by TAB, ended by LF.
 void AppendSpoolLine(std::string& out, const PushRecord& record);
 
-// Whether the text is a valid "YYYY-MM-DD HH:MM:SS" calendar moment.
+// A record's time as its text gives it, field by field.
+struct RecordMoment {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+// The moment of a record time "YYYY-MM-DD HH:MM:SS" (exactly so: four and two digits) that is a
+// calendar moment from the year 1900 on; nothing for any other text.
+std::optional<RecordMoment> ParseRecordTime(std::string_view text);
+// Whether ParseRecordTime takes the text.
 bool IsRecordTime(std::string_view text);
 
 } // namespace tarvik::push

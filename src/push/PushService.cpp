@@ -1,10 +1,12 @@
 #include "push/PushService.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
+#include "env/DevicesFile.h"
 #include "env/IniFile.h"
-#include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
@@ -73,36 +75,35 @@ void PushService::LoadDevices()
         return;
     FDevicesStamp = stamp;
     TEnrollDevicesList list;
-    std::string text;
-    if (ReadPackedText(file, text))
-        list.LoadFromJson(text);
+    if (const std::string problem = ReadDevicesFile(list); !problem.empty()) {
+        // A list that is being mended must not turn every terminal away meanwhile.
+        Journal(eltError, DevicesFileUnreadable(problem) + "; the terminals of the last list read are heard until "
+                                                           "it is mended");
+        return;
+    }
     std::vector<PushDevice> devices = PushDevicesOf(list);
-    if (FOptions.Journal)
-        FOptions.Journal(JournalLevel::Info, "receiving pushed records of " + std::to_string(devices.size()) +
-                                                 " terminals from the device list " + file);
+    Journal(eltInfo, "receiving pushed records of " + std::to_string(devices.size()) +
+                         " terminals from the device list " + file);
     FReceiver->SetDevices(std::move(devices));
 }
 
-void PushService::Run()
+void PushService::Journal(TEnrollLogType type, const std::string& text) const
 {
-    std::thread watcher([this] {
-        std::unique_lock lock(FMutex);
-        while (!FStopped.wait_for(lock, kDevicesCheckEvery, [this] { return FStop; }))
-            LoadDevices();
-    });
-    FReceiver->Run();
-    Stop();
-    watcher.join();
+    if (FOptions.Journal)
+        FOptions.Journal(type, text);
 }
 
-void PushService::Stop()
+void PushService::Run(std::stop_token stop)
 {
-    {
-        std::lock_guard lock(FMutex);
-        FStop = true;
-    }
-    FStopped.notify_all();
-    FReceiver->Stop();
+    std::jthread watcher([this](std::stop_token ended) {
+        std::mutex lock;
+        std::condition_variable_any wake;
+        std::unique_lock held(lock);
+        while (!wake.wait_for(held, ended, kDevicesCheckEvery, [&] { return ended.stop_requested(); }))
+            LoadDevices();
+    });
+    const std::stop_callback stopping(stop, [this] { FReceiver->Stop(); });
+    FReceiver->Run();
 }
 
 } // namespace tarvik::push

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -48,19 +47,18 @@ public:
     PushService& operator=(const PushService&) = delete;
 
     int Port() const { return FReceiver->Port(); }
-    // Serves until Stop; call from one thread.
-    void Run();
-    // From any thread, a signal handler's thread included, before Run too: Run then returns at once.
-    void Stop();
+    // Serves until a stop is requested through `stop` (at once when it came before), or until the
+    // receiver stops listening; call from one thread.
+    void Run(std::stop_token stop);
 
 private:
+    // Hears the push devices of the device list file when it changed since it was last read. A
+    // file that cannot be read is logged as an error, and the devices of the last list read stay.
     void LoadDevices();
+    void Journal(TEnrollLogType type, const std::string& text) const;
 
     PushServiceOptions FOptions;
     std::unique_ptr<PushReceiver> FReceiver;
-    std::mutex FMutex;
-    std::condition_variable FStopped;
-    bool FStop = false;
     int64_t FDevicesStamp = -1; // the device list file's change time when last read
 };
 

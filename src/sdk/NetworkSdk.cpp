@@ -45,6 +45,7 @@ public:
     NetworkSdk(const SdkTimeouts& timeouts, TransportOpener open) : timeouts_(timeouts), open_(std::move(open)) {}
     ~NetworkSdk() override { Disconnect(); }
 
+    void StopTransfersOn(std::stop_token stop) override { stop_ = std::move(stop); }
     void SetCommPassword(int32_t CommKey) override { commKey_ = static_cast<uint32_t>(CommKey); }
 
     bool Connect_Net(const std::string& IPAdd, int32_t Port) override
@@ -52,7 +53,7 @@ public:
         Disconnect();
         if (Port <= 0 || Port > 65535)
             return false;
-        auto client = std::make_unique<TerminalClient>(timeouts_, open_);
+        auto client = std::make_unique<TerminalClient>(timeouts_, open_, stop_);
         if (!client->Connect(IPAdd, static_cast<uint16_t>(Port), commKey_))
             return false;
         client_ = std::move(client);
@@ -270,6 +271,7 @@ private:
     }
 
     SdkTimeouts timeouts_;
+    std::stop_token stop_;
     TransportOpener open_;
     uint32_t commKey_ = 0;
     std::unique_ptr<TerminalClient> client_;

@@ -1,6 +1,5 @@
 #include "sdk/SdkTimeouts.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <limits>
 
@@ -9,8 +8,6 @@
 namespace tarvik {
 
 namespace {
-
-std::atomic<bool> StopTransfers{false};
 
 void ReadMilliseconds(const char* name, std::chrono::milliseconds& value)
 {
@@ -30,16 +27,6 @@ SdkTimeouts SdkTimeouts::FromEnvironment()
     ReadMilliseconds("TARVIK_ANSWER_TIMEOUT_MS", t.answer);
     ReadMilliseconds("TARVIK_TRANSFER_TIMEOUT_MS", t.transfer);
     return t;
-}
-
-void SetTransfersStopped(bool stopped)
-{
-    StopTransfers = stopped;
-}
-
-bool TransfersStopped()
-{
-    return StopTransfers;
 }
 
 } // namespace tarvik

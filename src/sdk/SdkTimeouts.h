@@ -16,9 +16,4 @@ struct SdkTimeouts {
     static SdkTimeouts FromEnvironment();
 };
 
-// A program that is told to stop makes every dataset transfer of the process give up before its
-// next chunk, so that a long read ends within one answer's wait; the connection then ends as usual.
-void SetTransfersStopped(bool stopped);
-bool TransfersStopped();
-
 } // namespace tarvik

@@ -24,7 +24,8 @@ std::unique_ptr<Transport> OpenNetworkTransport(const std::string& host, uint16_
     return OpenUdpTransport(host, port, Clock::now() + connectTimeout);
 }
 
-TerminalClient::TerminalClient(SdkTimeouts timeouts, TransportOpener open) : timeouts_(timeouts), open_(std::move(open))
+TerminalClient::TerminalClient(SdkTimeouts timeouts, TransportOpener open, std::stop_token stop)
+    : timeouts_(timeouts), open_(std::move(open)), stop_(std::move(stop))
 {
 }
 
@@ -147,7 +148,7 @@ std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t dataset
         dataset.reserve(std::min(size, kReserveUpFront));
         for (uint32_t offset = 0; offset < size;) {
             const uint32_t length = std::min(size - offset, transport_->MaxChunk());
-            if (TransfersStopped() || !ReadChunk(offset, length, transferEnd, dataset)) {
+            if (stop_.stop_requested() || !ReadChunk(offset, length, transferEnd, dataset)) {
                 Drop();
                 return std::nullopt;
             }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ struct Answer {
 // the connection in doubt closes it, so IsConnected() says whether more requests make sense.
 class TerminalClient {
 public:
-    explicit TerminalClient(SdkTimeouts timeouts, TransportOpener open = OpenNetworkTransport);
+    // A stop requested through `stop` ends a dataset transfer before its next chunk.
+    explicit TerminalClient(SdkTimeouts timeouts, TransportOpener open = OpenNetworkTransport,
+                            std::stop_token stop = {});
 
     bool Connect(const std::string& host, uint16_t port, uint32_t commKey);
     bool IsConnected() const { return transport_ != nullptr; }
@@ -60,6 +63,7 @@ private:
 
     SdkTimeouts timeouts_;
     TransportOpener open_;
+    std::stop_token stop_;
     std::unique_ptr<Transport> transport_;
     uint16_t session_ = 0;
     uint16_t nextReplyNumber_ = 0;

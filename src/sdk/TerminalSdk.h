@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace tarvik {
@@ -12,6 +13,11 @@ namespace tarvik {
 class TerminalSdk {
 public:
     virtual ~TerminalSdk() = default;
+
+    // A stop requested through `stop` makes every dataset transfer of this object give up before
+    // its next chunk, so that a long read ends within one answer's wait; the connection then ends
+    // as usual.
+    virtual void StopTransfersOn(std::stop_token stop) = 0;
 
     // The communication key sent when the next connection opens (0: none).
     virtual void SetCommPassword(int32_t CommKey) = 0;

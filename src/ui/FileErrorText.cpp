@@ -29,4 +29,10 @@ QString FileErrorText(const QString& sentence, const std::string& fileName, cons
            LeftToRightLine(QString::fromStdString(reason)) + QChar('\n') + consequence;
 }
 
+QString DevicesListUnreadableText(const std::string& fileName, const std::string& reason)
+{
+    return FileErrorText(QStringLiteral("تعذر قراءة قائمة الأجهزة من الملف"), fileName, reason,
+                         QStringLiteral("تبدأ القائمة فارغة، وأول تغيير فيها يكتب الملف من جديد."));
+}
+
 } // namespace tarvik

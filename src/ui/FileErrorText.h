@@ -1,7 +1,8 @@
 #pragma once
-// The message of a file that could not be written, for the windows: an Arabic sentence, then the
-// file and the system's reason each on a line of its own, read left to right and in order inside
-// the right-to-left message (the file may wrap after each "/"), then what it means for the user.
+// The message of a file that could not be written or read, for the windows: an Arabic sentence,
+// then the file and the system's reason each on a line of its own, read left to right and in order
+// inside the right-to-left message (the file may wrap after each "/"), then what it means for the
+// user.
 
 #include <QString>
 #include <string>
@@ -10,5 +11,9 @@ namespace tarvik {
 
 QString FileErrorText(const QString& sentence, const std::string& fileName, const std::string& reason,
                       const QString& consequence);
+
+// The message of a device list file that cannot be read: the window starts with an empty list,
+// which its next change writes over the file.
+QString DevicesListUnreadableText(const std::string& fileName, const std::string& reason);
 
 } // namespace tarvik

@@ -2,8 +2,8 @@
 
 #include "device/DeviceConnection.h"
 #include "env/FileError.h"
-#include "env/ProgramLocks.h"
 #include "import/DeviceImport.h"
+#include "import/ImportRunGuard.h"
 
 namespace tarvik {
 
@@ -62,10 +62,10 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
 {
     // One import run at a time on the machine: the background service's runs take the same lock.
     // A lock file that cannot be made keeps no one from importing.
-    std::unique_ptr<TFileLock> runLock;
+    std::unique_ptr<TImportRunGuard> guard;
     try {
-        runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
-        if (!runLock) {
+        guard = TImportRunGuard::TryTake();
+        if (!guard) {
             const std::string text = "Another import is running; try again when it has ended";
             AddLine(text, TEnrollLog(0, text, eltError));
             return [this] {

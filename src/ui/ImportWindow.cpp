@@ -1,6 +1,5 @@
 #include "ui/ImportWindow.h"
 
-#include <QFileInfo>
 #include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
@@ -10,9 +9,8 @@
 #include "core/EnrollDevicesList.h"
 #include "device/DeviceConnection.h"
 #include "env/LocaleTime.h"
-#include "env/ProgramFolder.h"
-#include "env/ProgramLocks.h"
 #include "env/Settings.h"
+#include "import/ImportRunGuard.h"
 #include "import/ImportSaving.h"
 #include "ui/DevicesWindow.h"
 #include "ui/ImportLogModel.h"
@@ -48,11 +46,6 @@ QString Text(const std::string& text)
 QString DateAndTime(const char* format, double date, double time)
 {
     return date == 0 ? QString() : Text(FormatDateTimeAs(format, date + time));
-}
-
-bool OutputFolderExists()
-{
-    return QFileInfo(Text(ImportedDataDir)).isDir();
 }
 
 void ShowImportUnderWay(QWidget* parent)
@@ -163,13 +156,13 @@ void TfrmImportData::ConnectionChecked(const std::vector<TEnrollDevConnectResult
 
 void TfrmImportData::ImportCheckedDevices()
 {
-    if (!OutputFolderExists()) {
+    if (!OutputFolderProblem().empty()) {
         ShowPlainMessage(kNoOutputFolder, this);
         return;
     }
     // Checked before any terminal is contacted, so that the running import is not disturbed; the
     // run itself takes the lock.
-    if (IsLockHeld(GetRunLockPath())) {
+    if (IsImportRunUnderWay()) {
         ShowImportUnderWay(this);
         return;
     }

@@ -8,8 +8,8 @@
 #include <QSystemTrayIcon>
 
 #include "core/EnrollDevicesList.h"
+#include "env/DevicesFile.h"
 #include "env/FileError.h"
-#include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "sdk/SdkRegistration.h"
@@ -194,17 +194,16 @@ void TfrmMain::BuildTrayIcon()
 
 void TfrmMain::LoadDeviceList()
 {
-    // A missing or unreadable file leaves the list empty, without a word.
-    std::string text;
-    if (ReadPackedText(GetDevicesFilePath(), text))
-        FDevicesList->LoadFromJson(text);
+    // A missing file is an empty list; a damaged one is said, since the next change replaces it.
+    if (const std::string problem = ReadDevicesFile(*FDevicesList); !problem.empty())
+        ShowPlainMessage(DevicesListUnreadableText(GetDevicesFilePath(), problem));
 }
 
 void TfrmMain::saveDeviceList()
 {
     // The list in memory keeps the change; the next change writes the file again.
     try {
-        WritePackedText(GetDevicesFilePath(), FDevicesList->GetJSonText());
+        WriteDevicesFile(*FDevicesList);
     } catch (const EFileError& error) {
         ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.FileName(),
                                        error.Reason(),

@@ -88,7 +88,9 @@ TEST_F(ServiceProgramTest, BackfillQueuesTheCommandForAPushDeviceAloneWithItsPer
     WriteFile(devicesFile(), "not a device list");
     errors.clear();
     EXPECT_EQ(Run({"backfill", "--device", "3", "--from", "2024-03-01", "--to", "2024-03-02"}, nullptr, &errors), 2);
-    EXPECT_TRUE(Contains(errors, devicesFile().string() + ": unreadable, or not a device list")) << errors;
+    EXPECT_TRUE(Contains(errors, "The device list " + devicesFile().string() +
+                                     " cannot be read: not a packed file (no \"HC7\" mark)"))
+        << errors;
     EXPECT_EQ(ReadFile(pushFolder() / "3.commands").find("2024-03-01"), std::string::npos);
 }
 

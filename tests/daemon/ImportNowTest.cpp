@@ -167,7 +167,7 @@ TEST_F(ServiceProgramTest, ARunThatCannotStartContactsNoTerminal)
          },
          {},
          2,
-         "Devices.dev: unreadable, or not a device list"},
+         "Devices.dev cannot be read: not a packed file (no \"HC7\" mark)"},
         {"an unknown device number", [] { return Held(); }, {"--device", "7"}, 2, "There is no device numbered 7"},
     };
     for (const Case& c : cases) {

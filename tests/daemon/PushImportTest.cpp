@@ -54,7 +54,8 @@ protected:
         push::PushServiceOptions options;
         options.Port = 0;
         push::PushService receiver(options);
-        std::thread serving([&] { receiver.Run(); });
+        std::stop_source served;
+        std::thread serving([&] { receiver.Run(served.get_token()); });
         sim::PushTerminalOptions terminal;
         terminal.url = "http://127.0.0.1:" + std::to_string(receiver.Port());
         terminal.serialNumber = serial;
@@ -62,9 +63,8 @@ protected:
         terminal.errorDelay = milliseconds(20);
         terminal.pollDelay = milliseconds(20);
         terminal.untilDelivered = true;
-        const std::atomic<bool> stop{false};
-        sim::RunPushTerminal(terminal, stop);
-        receiver.Stop();
+        sim::RunPushTerminal(terminal, {});
+        served.request_stop();
         serving.join();
     }
 

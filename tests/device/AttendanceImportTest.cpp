@@ -36,7 +36,8 @@ TEnrollMovement MovementOf(int32_t empId, const AttendanceRecord& r)
 class AttendanceImport : public SharedSdkTest {
 protected:
     struct Run {
-        bool result = false;
+        TImportDataOutcome outcome;
+        bool result = false; // imported
         std::vector<LoggedLine> lines;
         std::vector<std::pair<int32_t, int32_t>> progress;
         int saves = 0;
@@ -54,9 +55,10 @@ protected:
                 run.recordsOnTerminalWhenSaved = sim.RecordCount();
             };
         }
-        run.result = ImportData(
+        run.outcome = ImportData(
             device, &log, [&](int32_t total, int32_t done) { run.progress.emplace_back(total, done); },
             [&](TEnrollDevice& sender) { EXPECT_EQ(&sender, &device); }, 42, save);
+        run.result = run.outcome.Imported();
         EXPECT_EQ(device.LogStrings, nullptr);
         run.lines = LinesOf(log, device.DeviceId);
         return run;
@@ -147,6 +149,64 @@ TEST_F(AttendanceImport, EachKindReadsSavesAndEmptiesWithItsOwnLines)
         EXPECT_EQ(op.OperLastMoveDate, movements.back().MoveDate);
         EXPECT_EQ(op.OperLastMoveTime, movements.back().MoveTime);
         EXPECT_NEAR(op.OperDate + op.OperTime, Now(), 1.0 / 24);
+    }
+}
+
+// What ImportData says of each way it ends: the step that failed and why, and whether the
+// terminal gave up the records saved.
+TEST_F(AttendanceImport, EachWayAnImportEndsHasItsOutcome)
+{
+    using enum TImportResult;
+    using enum TImportFailure;
+    enum Twist { kNoTwist, kRefuseClear, kShortCount, kSaveFails, kNoTerminal };
+    struct Case {
+        const char* what;
+        TEnrollDevType type;
+        std::size_t records;
+        Twist twist;
+        int32_t emptySetting;
+        TImportDataOutcome expected;
+        std::size_t left; // records on the terminal afterwards
+    };
+    const std::string noConnection = "No connection with Gate A";
+    const std::string noImport =
+        "Device Gate A is of type " + std::to_string(edtHandPunch) + ", which cannot be imported";
+    const std::string notRead = "The log was not read whole; the terminal keeps its records";
+    const std::string notSaved = "The records could not be saved; the terminal keeps them: disk full";
+    const Case cases[] = {
+        {"imported and emptied", edtFingerPrint, 8, kNoTwist, 1, {Imported, None, "", true}, 0},
+        {"imported, kept by its setting", edtFingerPrintColored, 8, kNoTwist, 0, {Imported}, 8},
+        {"imported, a ZKVer3 terminal keeps its log", edtZKVer3, 8, kNoTwist, 1, {Imported}, 8},
+        {"imported, the terminal refused to empty", edtFingerPrint, 8, kRefuseClear, 1, {Imported}, 8},
+        {"fewer records than an import takes", edtFingerPrint, 4, kNoTwist, 1, {NothingToImport}, 4},
+        {"no terminal", edtFingerPrint, 8, kNoTerminal, 1, {Failed, NotConnected, noConnection}, 8},
+        {"a kind without an import", edtHandPunch, 8, kNoTwist, 1, {Failed, NotImportable, noImport}, 8},
+        {"fewer records came than counted", edtFingerPrint, 7, kShortCount, 1, {Failed, NotRead, notRead}, 7},
+        {"not saved", edtFingerPrint, 8, kSaveFails, 1, {Failed, NotSaved, notSaved}, 8},
+    };
+    uint16_t closedPort = 0;
+    {
+        TerminalSim gone(SimWith(0));
+        closedPort = gone.Port();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto options = SimWith(c.records);
+        options.fault = c.twist == kRefuseClear  ? sim::Fault::kRefuseClear
+                        : c.twist == kShortCount ? sim::Fault::kShortCount
+                                                 : sim::Fault::kNone;
+        TerminalSim sim(options);
+        auto device = NetworkDevice(c.type, c.twist == kNoTerminal ? closedPort : sim.Port());
+        device->DeviceEmptySetting = c.emptySetting;
+        TSaveImportedOperation save;
+        if (c.twist == kSaveFails)
+            save = [](TEnrollDevice&) { throw std::runtime_error("disk full"); };
+        const Run run = Import(*device, sim, save);
+        EXPECT_EQ(run.outcome.result, c.expected.result);
+        EXPECT_EQ(run.outcome.failure, c.expected.failure);
+        EXPECT_EQ(run.outcome.reason, c.expected.reason);
+        EXPECT_EQ(run.outcome.emptied, c.expected.emptied);
+        EXPECT_EQ(sim.RecordCount(), c.left);
     }
 }
 
@@ -466,7 +526,7 @@ TEST_F(AttendanceImport, CallbacksThatAreNotGivenKeepTheStoredOnes)
     device->FOnImportProgress = [&](int32_t, int32_t) { ++progress; };
     device->FOnRefreshLog = [&](TEnrollDevice&) { ++refreshed; };
     TLogStrings log;
-    EXPECT_TRUE(ImportData(*device, &log, {}, {}, 1, [](TEnrollDevice&) {}));
+    EXPECT_TRUE(ImportData(*device, &log, {}, {}, 1, [](TEnrollDevice&) {}).Imported());
     EXPECT_EQ(progress, 6); // (5, 0) and one per record; no (100, 0) without a new callback
     EXPECT_EQ(refreshed, static_cast<int>(log.Count()));
 }
@@ -477,7 +537,7 @@ TEST_F(AttendanceImport, WithoutASaveStepTheTerminalKeepsItsLog)
     auto device = NetworkDevice(edtFingerPrint, sim.Port());
     device->DeviceEmptySetting = 1;
     TLogStrings log;
-    EXPECT_TRUE(ImportData(*device, &log, {}, {}, 1, {}));
+    EXPECT_TRUE(ImportData(*device, &log, {}, {}, 1, {}).Imported());
     EXPECT_EQ(Movements(*device).size(), 5u);
     EXPECT_EQ(sim.RecordCount(), 5u);
     EXPECT_EQ(log.Last().Text, "Disconnect_from : Gate A");

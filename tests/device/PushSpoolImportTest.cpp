@@ -76,12 +76,13 @@ TEST_F(PushSpoolImport, SavesExactlyTheSpoolsRecordsAndTakesThemOnlyOnceTheFileE
     auto device = Device(1);
     TLogStrings log;
     std::string saved;
-    const bool imported = ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice& d) {
+    const auto save = [&](TEnrollDevice& d) {
         // Before the file exists, the records are all still in the spool, and the take is noted.
         EXPECT_EQ(push::ReadUntaken(folder, 7).Records.size(), 7u);
         EXPECT_TRUE(std::filesystem::exists(push::TakingFile(folder, 7)));
         SaveOperationFile(d, saved);
-    });
+    };
+    const bool imported = ImportData(*device, &log, {}, {}, 9, save).Imported();
     ASSERT_TRUE(imported);
     EXPECT_TRUE(std::filesystem::exists(saved));
     EXPECT_FALSE(std::filesystem::exists(push::TakingFile(folder, 7)));
@@ -123,17 +124,19 @@ TEST_F(PushSpoolImport, SpoolKeepsItsRecordsWhenNotToBeEmptiedOrWhenTheyCannotBe
     for (const Case c : {Case{"emptying off", 0, false}, Case{"save fails", 1, true}}) {
         auto device = Device(c.emptySetting);
         TLogStrings log;
-        const bool imported = ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice&) {
+        const auto save = [&](TEnrollDevice&) {
             if (c.saveFails)
                 throw std::runtime_error("disk full");
-        });
+        };
+        const bool imported = ImportData(*device, &log, {}, {}, 9, save).Imported();
         EXPECT_EQ(imported, !c.saveFails) << c.what;
         EXPECT_EQ(push::ReadUntaken(folder, 7).Records, seven) << c.what;
     }
     // A note left by the failed save is dropped by the next import, which takes everything.
     auto device = Device(1);
     std::string saved;
-    ASSERT_TRUE(ImportData(*device, nullptr, {}, {}, 9, [&](TEnrollDevice& d) { SaveOperationFile(d, saved); }));
+    const auto save = [&](TEnrollDevice& d) { SaveOperationFile(d, saved); };
+    ASSERT_TRUE(ImportData(*device, nullptr, {}, {}, 9, save).Imported());
     EXPECT_EQ(device->EnrollOperation.Movements().size(), 7u);
     EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
 }
@@ -146,7 +149,7 @@ TEST_F(PushSpoolImport, EnrolmentNumberThatIsNotANumberLeavesTheSpoolWhole)
     auto device = Device(1);
     TLogStrings log;
     bool saved = false;
-    EXPECT_FALSE(ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice&) { saved = true; }));
+    EXPECT_FALSE(ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice&) { saved = true; }).Imported());
     EXPECT_FALSE(saved);
     EXPECT_EQ(push::ReadUntaken(folder, 7).Records, records);
     const auto lines = LinesOf(log, 7);
@@ -188,8 +191,8 @@ TEST_F(PushSpoolImport, ImportKilledBeforeOrAfterTheSaveLosesAndDoublesNothing)
         auto device = Device(1);
         std::string saved;
         TLogStrings log;
-        const bool imported =
-            ImportData(*device, &log, {}, {}, 10, [&](TEnrollDevice& d) { SaveOperationFile(d, saved); });
+        const auto save = [&](TEnrollDevice& d) { SaveOperationFile(d, saved); };
+        const bool imported = ImportData(*device, &log, {}, {}, 10, save).Imported();
         // Either the first file holds the records and nothing is left, or the second import takes them all.
         EXPECT_EQ(imported, !c.fileWritten) << c.what;
         EXPECT_EQ(device->EnrollOperation.Movements().size(), c.fileWritten ? 0u : 7u) << c.what;

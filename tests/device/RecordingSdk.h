@@ -17,6 +17,7 @@ public:
     {
     }
 
+    void StopTransfersOn(std::stop_token stop) override { inner_->StopTransfersOn(std::move(stop)); }
     void SetCommPassword(int32_t CommKey) override
     {
         Note("SetCommPassword(" + std::to_string(CommKey) + ")");

@@ -88,11 +88,12 @@ protected:
         device.DeviceConnSettings = {edcEtherNet, "", 0, "127.0.0.1", terminal.Port(), ""};
         TLogStrings log;
         Outcome outcome;
-        outcome.imported = ImportData(device, &log, {}, {}, 0, [](TEnrollDevice& d) {
+        const auto save = [](TEnrollDevice& d) {
             std::string written;
             StampOperation(d, true);
             SaveOperationFile(d, written);
-        });
+        };
+        outcome.imported = ImportData(device, &log, {}, {}, 0, save).Imported();
         for (std::size_t i = 0; i < log.Count(); ++i) {
             if (log[i].Log->LogType == eltError)
                 outcome.errorLine = log[i].Text;

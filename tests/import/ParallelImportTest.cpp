@@ -12,7 +12,7 @@ struct RunResult {
     std::vector<std::string> ended;
 };
 
-RunResult ImportAll(TEnrollDevicesList& devices, TParallelImportOptions options, TStopSignal& stop)
+RunResult ImportAll(TEnrollDevicesList& devices, TParallelImportOptions options, std::stop_token stop)
 {
     RunResult run;
     std::mutex lock;
@@ -29,7 +29,7 @@ RunResult ImportAll(TEnrollDevicesList& devices, TParallelImportOptions options,
     for (int32_t i = 0; i < devices.Count(); ++i)
         indexes.push_back(i);
     TSharedDevicesList shared(devices);
-    run.reports = ImportDevices(shared, indexes, options, events, stop);
+    run.reports = ImportDevices(shared, indexes, options, events, std::move(stop));
     return run;
 }
 
@@ -44,8 +44,8 @@ TEST_F(ImportTest, ATerminalThatDidNotAnswerIsTriedAgainAndOneThatFailedIsNot)
     TParallelImportOptions options;
     options.parallel = 2;
     options.retryDelay = std::chrono::milliseconds(0);
-    TStopSignal stop;
-    const RunResult run = ImportAll(devices, options, stop);
+    std::stop_source stop;
+    const RunResult run = ImportAll(devices, options, stop.get_token());
 
     ASSERT_EQ(run.reports.size(), 3u);
     EXPECT_EQ(run.reports[0].name, "Good");
@@ -78,9 +78,9 @@ TEST_F(ImportTest, AStopLetsNoFurtherDeviceStart)
 {
     auto& first = AddTerminal("First", SimWith(10));
     auto& second = AddTerminal("Second", SimWith(10));
-    TStopSignal stop;
-    stop.Request();
-    const RunResult run = ImportAll(devices, {}, stop);
+    std::stop_source stop;
+    stop.request_stop();
+    const RunResult run = ImportAll(devices, {}, stop.get_token());
     ASSERT_EQ(run.reports.size(), 2u);
     for (const TDeviceReport& report : run.reports) {
         EXPECT_FALSE(report.started) << report.name;
@@ -96,16 +96,16 @@ TEST_F(ImportTest, AStopEndsTheWaitBeforeAnotherTry)
     AddTerminal("Silent", Silent());
     TParallelImportOptions options;
     options.retryDelay = std::chrono::hours(1);
-    TStopSignal stop;
+    std::stop_source stop;
     TParallelImportEvents events;
     events.line = [&](std::size_t, const std::string&, TEnrollLogType, const std::string& text) {
         if (text.find("trying again") != std::string::npos)
-            stop.Request();
+            stop.request_stop();
     };
     int ended = 0;
     events.ended = [&](std::size_t, const TDeviceReport&) { ++ended; };
     TSharedDevicesList shared(devices);
-    const auto reports = ImportDevices(shared, {0}, options, events, stop);
+    const auto reports = ImportDevices(shared, {0}, options, events, stop.get_token());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].attempts, 1);
     EXPECT_EQ(ended, 1);

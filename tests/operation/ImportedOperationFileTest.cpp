@@ -54,10 +54,11 @@ protected:
         TEnrollDevice& device = devices_[0];
         TLogStrings log;
         std::string fileName;
-        const bool imported = ImportData(device, &log, {}, {}, 0, [&](TEnrollDevice& d) {
+        const auto save = [&](TEnrollDevice& d) {
             StampOperation(d, true);
             SaveOperationFile(d, fileName);
-        });
+        };
+        const bool imported = ImportData(device, &log, {}, {}, 0, save).Imported();
         EXPECT_TRUE(imported);
         TEnrollOperation read(-1);
         EXPECT_TRUE(ReadPackedText(fileName, text_)) << fileName;

@@ -198,7 +198,7 @@ TEST_F(PushEndToEnd, BackfillMakesTheTerminalSendAPeriodAgainAndTheSpoolStaysExa
         delivered += line->starts_with("upload ") && line->ends_with(" 100 ok");
     }
     // Records 0 to 67 fall on the first hour of 2024-01-01 (one every 53 seconds from 07:00:00).
-    QueueCommand(folder, 6, BackfillCommand("2024-01-01 07:00:00", "2024-01-01 07:59:59"));
+    QueueCommand(folder, 6, AttendanceQueryLine("2024-01-01 07:00:00", "2024-01-01 07:59:59"));
     std::vector<std::string> after;
     while (true) {
         const auto line = terminal->ReadLine();

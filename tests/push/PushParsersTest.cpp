@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "push/PushBody.h"
 #include "push/PushQuery.h"
+#include "push/PushRecord.h"
 
 namespace tarvik::push {
 namespace {
@@ -49,6 +53,39 @@ TEST(AttendanceBody, RefusesTheWholeBodyAtItsFirstWrongLine)
         EXPECT_EQ(body.ErrorLine, 4u) << c.line;
         EXPECT_EQ(body.Error, c.error) << c.line;
         EXPECT_TRUE(body.Records.empty()) << c.line;
+    }
+}
+
+// The one reader of a record time: the upload's check, the spool's import and the backfill's period.
+TEST(RecordTime, TakesACalendarMomentInTheFixedFormOnly)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::array<int, 6>> moment;
+    };
+    const Case cases[] = {
+        {"2024-05-07 14:30:59", std::array{2024, 5, 7, 14, 30, 59}},
+        {"2024-02-29 00:00:00", std::array{2024, 2, 29, 0, 0, 0}},
+        {"1900-01-01 23:59:59", std::array{1900, 1, 1, 23, 59, 59}},
+        {"2023-02-29 00:00:00", std::nullopt},
+        {"2024-02-30 10:00:00", std::nullopt},
+        {"2024-05-07 24:00:00", std::nullopt},
+        {"2024-05-07 23:60:00", std::nullopt},
+        {"2024-05-07 23:59:60", std::nullopt},
+        {"1899-12-31 23:59:59", std::nullopt},
+        {"2024-5-07 14:30:59", std::nullopt},
+        {"2024-05-07T14:30:59", std::nullopt},
+        {"2024-05-07 14:30:59\tREBOOT", std::nullopt},
+        {"2024-05-07 14:30:5x", std::nullopt},
+        {"2024-05-07", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto m = ParseRecordTime(c.text);
+        ASSERT_EQ(m.has_value(), c.moment.has_value()) << c.text;
+        EXPECT_EQ(IsRecordTime(c.text), c.moment.has_value()) << c.text;
+        if (m)
+            EXPECT_EQ((std::array{m->Year, m->Month, m->Day, m->Hour, m->Minute, m->Second}), *c.moment) << c.text;
     }
 }
 

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <httplib.h>
+#include <mutex>
+#include <thread>
+
 #include "TempFiles.h"
+#include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
+#include "env/Settings.h"
 #include "push/PushService.h"
 
 namespace tarvik::push {
@@ -55,6 +63,96 @@ TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddress)
     EXPECT_EQ(devices[0].Address, "");
     EXPECT_EQ(devices[1].DeviceId, 4);
     EXPECT_EQ(devices[1].Address, "10.0.0.4");
+}
+
+// The receiver of a program folder of its own on loopback, with its journal, serving on a thread.
+class ReceiverOfAFolder {
+public:
+    ReceiverOfAFolder() { test::WriteFile(GetSettingsFilePath(), "[Public]\n_PushAddress=127.0.0.1\n"); }
+    ~ReceiverOfAFolder()
+    {
+        FStop.request_stop();
+        if (FServing.joinable())
+            FServing.join();
+        ResetSettings();
+    }
+
+    void Start()
+    {
+        PushServiceOptions options;
+        options.Port = 0;
+        options.Journal = [this](TEnrollLogType type, const std::string& text) {
+            const std::lock_guard lock(FMutex);
+            FJournal.push_back((type == eltError ? "error: " : "") + text);
+            FGrew.notify_all();
+        };
+        FService = std::make_unique<PushService>(options);
+        FServing = std::thread([this] { FService->Run(FStop.get_token()); });
+    }
+
+    // Whether the receiver hears the terminal `serial` now (its poll is answered).
+    bool Hears(const std::string& serial)
+    {
+        httplib::Client client("127.0.0.1", FService->Port());
+        const auto answer = client.Get("/iclock/getrequest?SN=" + serial);
+        return answer && answer->status == 200;
+    }
+
+    // Waits, within a bound, until `count` journal lines begin with `start`.
+    bool WaitForLines(const std::string& start, std::size_t count)
+    {
+        std::unique_lock lock(FMutex);
+        return FGrew.wait_for(lock, std::chrono::seconds{30}, [&] {
+            return static_cast<std::size_t>(std::count_if(FJournal.begin(), FJournal.end(), [&](const std::string& l) {
+                       return l.starts_with(start);
+                   })) >= count;
+        });
+    }
+
+private:
+    test::TempDir FDir;
+    test::ScopedEnv FAppData{"TARVIK_COMMON_APPDATA", FDir.path().string()};
+    std::unique_ptr<PushService> FService;
+    std::stop_source FStop;
+    std::thread FServing;
+    std::mutex FMutex;
+    std::condition_variable FGrew;
+    std::vector<std::string> FJournal;
+};
+
+void WritePushDevice(int32_t id, const std::string& serial)
+{
+    TEnrollDevicesList list;
+    TEnrollDevice& device = list.AddDevice();
+    device.DeviceId = id;
+    device.DeviceConnSettings.ConnectionType = edcPush;
+    device.DeviceSerialNo = serial;
+    WriteDevicesFile(list);
+}
+
+// A damaged device list is an error in the journal, and the terminals of the last list read stay
+// heard; a mended list is heard again.
+TEST(PushService, ADamagedDeviceListIsAnErrorAndTheLastGoodListStays)
+{
+    ReceiverOfAFolder receiver;
+    const std::string damaged = "error: The device list " + GetDevicesFilePath() + " cannot be read: ";
+    test::WriteFile(GetDevicesFilePath(), "not a packed file");
+    receiver.Start();
+    EXPECT_TRUE(receiver.WaitForLines(damaged + "not a packed file", 1));
+    EXPECT_FALSE(receiver.Hears("CQZ7"));
+
+    WritePushDevice(3, "CQZ7");
+    ASSERT_TRUE(receiver.WaitForLines("receiving pushed records of 1 terminals", 1));
+    EXPECT_TRUE(receiver.Hears("CQZ7"));
+
+    test::WriteFile(GetDevicesFilePath(), "HC7");
+    ASSERT_TRUE(receiver.WaitForLines(damaged, 2));
+    EXPECT_TRUE(receiver.Hears("CQZ7"));
+
+    WritePushDevice(4, "FAR1");
+    ASSERT_TRUE(receiver.WaitForLines("receiving pushed records of 1 terminals", 2));
+    EXPECT_TRUE(receiver.Hears("FAR1"));
+    EXPECT_FALSE(receiver.Hears("CQZ7"));
 }
 
 } // namespace

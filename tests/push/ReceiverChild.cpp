@@ -28,18 +28,19 @@ int main(int argc, char** argv)
     };
     PushServiceOptions options;
     options.Port = std::stoi(argv[1]);
-    options.Journal = [&](JournalLevel, const std::string& text) { print("journal: " + text); };
+    options.Journal = [&](tarvik::TEnrollLogType, const std::string& text) { print("journal: " + text); };
     options.OnStored = [&](int32_t device, std::size_t stored) {
         print("stored " + std::to_string(device) + ' ' + std::to_string(stored));
     };
     PushService service(options);
     print(std::to_string(service.Port()));
+    std::stop_source stopping;
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stop, &signal);
-        service.Stop();
+        stopping.request_stop();
     });
-    service.Run();
+    service.Run(stopping.get_token());
     stopper.join();
     return 0;
 }

@@ -173,7 +173,7 @@ private:
         const auto started = Clock::now();
         bool imported = false;
         try {
-            imported = ImportData(device, &log, {}, {}, 0, save);
+            imported = ImportData(device, &log, {}, {}, 0, save).Imported();
         } catch (const std::exception& e) {
             Fail(terminal, std::string("the import threw: ") + e.what());
         }

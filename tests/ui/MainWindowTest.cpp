@@ -217,7 +217,9 @@ TEST_F(MainWindowTest, LoadsTheDeviceListFileWithoutRewritingIt)
     EXPECT_EQ(FileIdentity(GetDevicesFilePath()), before);
 }
 
-TEST_F(MainWindowTest, AnUnreadableDeviceListFileLeavesTheListEmptyWithoutAMessage)
+// A missing file is an empty list without a word; a damaged one is said, with the file and the
+// reason, and left as it is until the list changes.
+TEST_F(MainWindowTest, AnUnreadableDeviceListFileLeavesTheListEmptyAndADamagedOneIsSaid)
 {
     const std::string notPacked = "not a packed file";
     for (const std::string* content : {&notPacked, static_cast<const std::string*>(nullptr)}) {
@@ -228,7 +230,16 @@ TEST_F(MainWindowTest, AnUnreadableDeviceListFileLeavesTheListEmptyWithoutAMessa
         const auto window = Open();
         QTest::qWait(0);
         EXPECT_EQ(window->DevicesList().Count(), 0);
-        EXPECT_TRUE(messages.shown.empty());
+        if (content) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            const QString shown = QString(messages.shown[0]).remove(QChar(0x200B));
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("تعذر قراءة قائمة الأجهزة من الملف"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromStdString(GetDevicesFilePath()))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("not a packed file"))) << "the reason: " << shown.toStdString();
+            EXPECT_EQ(test::ReadFile(GetDevicesFilePath()), notPacked);
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
         EXPECT_EQ(std::filesystem::exists(GetDevicesFilePath()), content != nullptr);
     }
 }

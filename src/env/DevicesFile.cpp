@@ -1,0 +1,36 @@
+#include "env/DevicesFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "env/PackedFile.h"
+#include "env/ProgramFolder.h"
+
+namespace tarvik {
+
+std::string ReadDevicesFile(TEnrollDevicesList& devices)
+{
+    devices.LoadFromJson({}); // an empty text empties the list
+    const std::string fileName = GetDevicesFilePath();
+    std::error_code missing;
+    if (!std::filesystem::exists(fileName, missing) && !missing)
+        return {};
+    PackedContents contents;
+    if (std::string problem = ReadPackedFile(fileName, kPackedTag, 0, contents); !problem.empty())
+        return problem;
+    if (!devices.LoadFromJson(UnpackText(std::move(contents))))
+        return "the file holds no device list document";
+    return {};
+}
+
+std::string DevicesFileUnreadable(const std::string& reason)
+{
+    return "The device list " + GetDevicesFilePath() + " cannot be read: " + reason;
+}
+
+void WriteDevicesFile(const TEnrollDevicesList& devices)
+{
+    WritePackedText(GetDevicesFilePath(), devices.GetJSonText());
+}
+
+} // namespace tarvik

@@ -13,7 +13,7 @@
 #include "push/PushFiles.h"
 #include "push/PushRecord.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -160,4 +160,4 @@ int BackfillCommand::execute(const std::vector<std::string>& args, std::ostream&
     return kExitSuccess;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

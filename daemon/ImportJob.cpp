@@ -12,7 +12,7 @@
 #include "env/Settings.h"
 #include "import/ImportRunGuard.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -153,4 +153,4 @@ TEnrollLogType SummaryLogType(const TDeviceReport& report)
     return report.Succeeded() ? eltInfo : eltError;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

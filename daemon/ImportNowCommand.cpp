@@ -6,7 +6,7 @@
 #include "SignalWatcher.h"
 #include "env/ProgramFolder.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -86,4 +86,4 @@ int ImportNowCommand::execute(const std::vector<std::string>& args, std::ostream
     return ExitStatus(status);
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

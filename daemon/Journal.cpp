@@ -1,6 +1,6 @@
 #include "Journal.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 int JournalPriority(TEnrollLogType type)
 {
@@ -26,4 +26,4 @@ void TJournal::Write(TEnrollLogType type, std::string_view device, std::string_v
     FOut << '<' << JournalPriority(type) << '>' << device << ": " << text << std::endl;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

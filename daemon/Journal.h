@@ -7,7 +7,7 @@
 
 #include "core/EnrollLog.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // The priority that the journal reads from the "<n>" at the start of a line: 3 for an error, 4 for
 // a warning, 6 for anything else.
@@ -27,4 +27,4 @@ private:
     std::ostream& FOut;
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -11,7 +11,7 @@
 #include "env/ProgramFolder.h"
 #include "push/PushService.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -101,4 +101,4 @@ int ReceiveCommand::execute(const std::vector<std::string>& args, std::ostream&,
     return finish(kExitSuccess);
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -13,7 +13,7 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -95,4 +95,4 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
     return kExitSuccess;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

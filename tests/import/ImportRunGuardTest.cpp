@@ -8,7 +8,7 @@
 #include "env/ProgramLocks.h"
 #include "import/ImportRunGuard.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,4 +63,4 @@ TEST_F(ImportTest, TheOutputFolderMustBeAFolderThatTakesFiles)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -60,11 +60,7 @@ int ReceiveCommand::execute(const std::vector<std::string>& args, std::ostream&,
     TJournal journal(err);
     // Asked for from the signals' thread, perhaps before the receiver exists: it is kept until it runs.
     std::stop_source stop;
-    const TSignalWatcher signals([&](int) {
-        NotifySystemd("STOPPING=1");
-        journal.Write(eltInfo, "Stopping");
-        stop.request_stop();
-    });
+    const TSignalWatcher signals(StopAsAService(journal, stop));
     SetProgramFolderReporter([&](const std::string& message) { journal.Write(eltError, message); });
     const auto finish = [](int status) {
         SetProgramFolderReporter({});

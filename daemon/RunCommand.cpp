@@ -55,11 +55,7 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
     }
     TJournal journal(err);
     std::stop_source stop;
-    const TSignalWatcher signals([&](int) {
-        NotifySystemd("STOPPING=1");
-        journal.Write(eltInfo, "Stopping");
-        stop.request_stop();
-    });
+    const TSignalWatcher signals(StopAsAService(journal, stop));
     TJobOutput output;
     output.message = [&journal](TEnrollLogType type, const std::string& text) { journal.Write(type, text); };
     output.devices.line = [&journal](std::size_t, const std::string& device, TEnrollLogType type,

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include "SystemdNotify.h"
+
 namespace tarvik::daemon {
 
 namespace {
@@ -36,6 +38,15 @@ void TSignalWatcher::Watch()
             return;
         FOnStop(signal);
     }
+}
+
+std::function<void(int signal)> StopAsAService(TJournal& journal, std::stop_source& stop)
+{
+    return [&journal, &stop](int) {
+        NotifySystemd("STOPPING=1");
+        journal.Write(eltInfo, "Stopping");
+        stop.request_stop();
+    };
 }
 
 } // namespace tarvik::daemon

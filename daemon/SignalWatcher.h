@@ -2,7 +2,10 @@
 
 #include <csignal>
 #include <functional>
+#include <stop_token>
 #include <thread>
+
+#include "Journal.h"
 
 namespace tarvik::daemon {
 
@@ -24,5 +27,9 @@ private:
     sigset_t FSignals;
     std::thread FThread;
 };
+
+// What a service under systemd does at a stop signal: tells systemd that it is stopping, says so
+// in the journal, and requests the stop of `stop`.
+std::function<void(int signal)> StopAsAService(TJournal& journal, std::stop_source& stop);
 
 } // namespace tarvik::daemon

@@ -13,7 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(ImportTest, OneRunHoldsTheRunLockAtATime)
+// The program folder, where the run lock and the settings file live, as the window and the
+// service make it before they import.
+class ImportRunGuardTest : public ImportTest {
+protected:
+    ImportRunGuardTest() { EXPECT_FALSE(GetProgramFolder(true).empty()); }
+};
+
+TEST_F(ImportRunGuardTest, OneRunHoldsTheRunLockAtATime)
 {
     EXPECT_FALSE(IsImportRunUnderWay());
     {
@@ -26,7 +33,7 @@ TEST_F(ImportTest, OneRunHoldsTheRunLockAtATime)
     EXPECT_TRUE(TImportRunGuard::TryTake());
 }
 
-TEST_F(ImportTest, TheImportingFlagIsSetWhileAMarkedRunGoesOnAndAStaleOneIsCleared)
+TEST_F(ImportRunGuardTest, TheImportingFlagIsSetWhileAMarkedRunGoesOnAndAStaleOneIsCleared)
 {
     {
         const auto guard = TImportRunGuard::TryTake();
@@ -47,7 +54,7 @@ TEST_F(ImportTest, TheImportingFlagIsSetWhileAMarkedRunGoesOnAndAStaleOneIsClear
     EXPECT_FALSE(IsImportRunning());
 }
 
-TEST_F(ImportTest, TheOutputFolderMustBeAFolderThatTakesFiles)
+TEST_F(ImportRunGuardTest, TheOutputFolderMustBeAFolderThatTakesFiles)
 {
     EXPECT_EQ(OutputFolderProblem(), "");
     fs::remove_all(outputFolder());

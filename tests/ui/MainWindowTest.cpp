@@ -290,7 +290,14 @@ TEST_F(MainWindowTest, AFailedWriteOfTheListIsShownAndTheListKept)
 {
     // A folder in the file's place: the file cannot be put there, whoever runs the test.
     std::filesystem::create_directory(GetDevicesFilePath());
-    const auto window = Open();
+    std::unique_ptr<TfrmMain> window;
+    {
+        // Nor read: that is said at the start.
+        ModalWatch opening;
+        window = Open();
+        ASSERT_EQ(opening.shown.size(), 1u);
+        EXPECT_TRUE(opening.shown[0].contains(QStringLiteral("not a regular file"))) << opening.shown[0].toStdString();
+    }
     ModalWatch messages;
     AddTerminal(window->DevicesList(), 1, "Main Gate");
     ASSERT_EQ(messages.shown.size(), 1u);

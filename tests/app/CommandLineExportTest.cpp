@@ -19,7 +19,7 @@
 #include "app/ProgramEntry.h"
 #include "core/JsonWriter.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -379,4 +379,4 @@ TEST_F(CommandLineExport, ReaderSeesTheOldFileOrTheNewOneNeverAPart)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -8,12 +8,12 @@
 #include "ServiceSettings.h"
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
-#include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
 #include "env/ProgramLocks.h"
 #include "env/Settings.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::daemon {
 
@@ -138,7 +138,7 @@ TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int3
                         const TJobOutput& output, TStopSignal& stop)
 {
     try {
-        const auto runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
+        const auto runLock = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
         if (!runLock) {
             output.message(TPriority::Error,
                            "Another import is running (" + GetRunLockPath() + " is held); no terminal was contacted");
@@ -147,7 +147,7 @@ TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int3
         return ImportChosen(settings, deviceIds, output, stop);
     } catch (const EServiceFileError& e) {
         output.message(TPriority::Error, e.what());
-    } catch (const EFileError& e) {
+    } catch (const sys::ESystemError& e) {
         output.message(TPriority::Error, e.what());
     } catch (const EIniFileException& e) {
         output.message(TPriority::Error, e.what());
@@ -160,7 +160,7 @@ void RecoverImportingFlag(const TJobOutput& output)
     try {
         if (GetProgramFolder(true).empty() || !ReadSettingBool(kKeyIsImporting, false))
             return;
-        const auto runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
+        const auto runLock = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
         if (!runLock)
             return;
         SetImportingFlag(false);

@@ -255,6 +255,8 @@ TEST_F(PowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnc
         upload(0, 8);
         import();
         push::CompactSpool(push::PushFolderPath(), kId, 2);
+        const std::string compacted = sys::ReadWholeFile(spoolFile);
+        EXPECT_EQ(std::count(compacted.begin(), compacted.end(), '\n'), 2) << "the spool was not compacted";
         upload(8, 14);
         import();
     }

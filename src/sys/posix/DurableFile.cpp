@@ -95,7 +95,7 @@ DurableWriter::~DurableWriter()
 {
     if (!FCommitted) {
         FFile = File();
-        ::unlink(FTemporary.c_str());
+        Remove(FTemporary);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "FileFaults.h"
+#include "Platform.h"
 #include "TempFiles.h"
 #include "sys/DurableFile.h"
 #include "sys/SystemError.h"
@@ -47,8 +48,18 @@ TEST_F(DurableFileTest, AWriterReplacesTheFileOnlyWhenItCommits)
 
     sys::WriteDurably(target, "new text");
     EXPECT_EQ(ReadFile(target), "new text");
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
+}
+
+TEST_F(DurableFileTest, AWrittenFileHasTheAskedPermissions)
+{
+    if (!kUnixPermissions)
+        GTEST_SKIP() << "files on Windows take their folder's rights: no permission bits";
+    sys::WriteDurably(target, "private");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    sys::WriteDurably(target, "shared", sys::kSharedFile);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(DurableFileTest, CommitIfNewNeverReplacesAFile)

@@ -13,4 +13,13 @@ inline constexpr bool kUnixPermissions =
     true;
 #endif
 
+// A file that a reader holds open can be replaced by a rename (Windows refuses: MoveFileExW says
+// access denied, under Wine as on file systems without POSIX renames).
+inline constexpr bool kReplacesOpenFiles =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
 } // namespace tarvik::test

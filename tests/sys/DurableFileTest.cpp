@@ -51,6 +51,31 @@ TEST_F(DurableFileTest, AWriterReplacesTheFileOnlyWhenItCommits)
     EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
 }
 
+// A reader (the service, another window) may hold the file open while a writer replaces it. Where
+// the system replaces open files, the writer puts the new file in place and the reader goes on
+// reading the old one whole; where it refuses (Windows without POSIX renames), the write fails
+// naming the file, and the old file stays as it was.
+TEST_F(DurableFileTest, AReaderHoldingTheFileOpenGetsTheOldFileWholeAndNeverAMixture)
+{
+    WriteFile(target, "old");
+    const sys::File reader = sys::File::Open(target, sys::OpenMode::Read);
+    if (kReplacesOpenFiles) {
+        sys::WriteDurably(target, "new text");
+        EXPECT_EQ(ReadFile(target), "new text");
+        EXPECT_TRUE(reader.IsRemoved());
+    } else {
+        try {
+            sys::WriteDurably(target, "new text");
+            ADD_FAILURE() << "replaced an open file";
+        } catch (const sys::ESystemError& error) {
+            EXPECT_EQ(error.Path(), target.string());
+        }
+        EXPECT_EQ(ReadFile(target), "old");
+    }
+    EXPECT_EQ(reader.ReadFrom(0), "old");
+    EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
+}
+
 TEST_F(DurableFileTest, AWrittenFileHasTheAskedPermissions)
 {
     if (!kUnixPermissions)
@@ -137,6 +162,8 @@ TEST_F(DurableFileTest, ErrorsNameTheFileTheStepAndTheSystemsReason)
     sys::AppendDurably(file, "one\n");
     sys::AppendDurably(file, "two\n");
     EXPECT_EQ(sys::ReadWholeFile(dir.path() / "log"), "one\ntwo\n");
+    // Closed first: where Windows cannot remove a name at once (Wine, FAT), an open file keeps it.
+    file = sys::File();
     sys::RemoveDurably(dir.path() / "log");
     sys::RemoveDurably(dir.path() / "log"); // gone already: nothing to do
     EXPECT_EQ(sys::ReadWholeFile(dir.path() / "log"), "");

@@ -13,6 +13,10 @@ namespace {
 
 using windows::LastErrorNumber;
 
+// FileDispositionInfoEx (Windows 10 1709 and later), which mingw-w64's headers hide behind a
+// _WIN32_WINNT value that no Windows has.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+
 // Renames as one step that is on the disk when it returns (MOVEFILE_WRITE_THROUGH).
 int Move(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags)
 {
@@ -62,7 +66,25 @@ int Remove(const std::filesystem::path& path)
         [&] {
             return FileEvent{FileEvent::Kind::Remove, path};
         },
-        [&] { return ::DeleteFileW(path.c_str()) ? 0 : LastErrorNumber(); });
+        [&] {
+            const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                return LastErrorNumber();
+            // The name goes at once, as on POSIX systems, though the file is open elsewhere.
+            FILE_DISPOSITION_INFO_EX now{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+            int error =
+                ::SetFileInformationByHandle(handle, kFileDispositionInfoEx, &now, sizeof now) ? 0 : LastErrorNumber();
+            if (error == EINVAL) {
+                // A file system without that (FAT): the name goes when the last handle closes.
+                FILE_DISPOSITION_INFO onClose{TRUE};
+                error = ::SetFileInformationByHandle(handle, FileDispositionInfo, &onClose, sizeof onClose)
+                            ? 0
+                            : LastErrorNumber();
+            }
+            ::CloseHandle(handle);
+            return error;
+        });
 }
 
 } // namespace tarvik::sys::os

@@ -39,8 +39,7 @@ DurableWriter::~DurableWriter()
 {
     if (!FCommitted) {
         FFile = File();
-        std::error_code ignored;
-        std::filesystem::remove(FTemporary, ignored);
+        os::Remove(FTemporary);
     }
 }
 

@@ -4,13 +4,13 @@
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
-#include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
 #include "env/ProgramLocks.h"
 #include "env/Settings.h"
 #include "import/ImportRunGuard.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::daemon {
 
@@ -94,12 +94,10 @@ TJobStatus ImportChosen(TImportRunGuard& guard, const TServiceSettings& settings
 
 } // namespace
 
-TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput& output, std::stop_token stop)
+TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
+                        const TJobOutput& output, std::stop_token stop)
 {
     try {
-        if (GetProgramFolder(true).empty())
-            return TJobStatus::Unusable;
-        const TServiceSettings settings = LoadServiceSettings();
         const auto guard = TImportRunGuard::TryTake();
         if (!guard) {
             output.message(eltError,
@@ -109,7 +107,7 @@ TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput&
         return ImportChosen(*guard, settings, deviceIds, output, std::move(stop));
     } catch (const EServiceFileError& e) {
         output.message(eltError, e.what());
-    } catch (const EFileError& e) {
+    } catch (const sys::ESystemError& e) {
         output.message(eltError, e.what());
     } catch (const EIniFileException& e) {
         output.message(eltError, e.what());

@@ -1,100 +1,65 @@
 #include "ReceiveCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <optional>
 #include <stop_token>
 
-#include "CommandArguments.h"
 #include "Journal.h"
-#include "ServiceSettings.h"
+#include "OptionChecks.h"
 #include "SignalWatcher.h"
 #include "SystemdNotify.h"
-#include "env/ProgramFolder.h"
 #include "push/PushService.h"
 
 namespace tarvik::daemon {
 
-namespace {
-
-// "--port PORT" instead of the setting; false for anything else.
-bool ParseArguments(const std::vector<std::string>& args, std::optional<int>& port, std::string& problem)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string value;
-        switch (MatchOption(args, i, "--port", value)) {
-        case TOptionMatch::Other:
-            problem = "unknown argument '" + args[i] + "'";
-            return false;
-        case TOptionMatch::MissingValue:
-            problem = "--port needs a port number";
-            return false;
-        case TOptionMatch::Value:
-            break;
-        }
-        int32_t number = 0;
-        if (!ParseDecimal(value, number) || number > 65535) {
-            problem = "'" + value + "' is not a port number (0 to 65535)";
-            return false;
-        }
-        port = number;
-    }
-    return true;
-}
-
-} // namespace
-
-ReceiveCommand::ReceiveCommand()
-    : Command("receive", "[--port PORT]",
-              "Receives the records that terminals send themselves, on _PushPort (or PORT; 0: any free port), "
-              "until stopped (for systemd)")
+ReceiveCommand::ReceiveCommand(std::ostream& out, std::ostream& err)
+    : ProgramFolderCommand("receive",
+                           "Receives the records that terminals send themselves, on _PushPort (or\n"
+                           "PORT; 0: any free port), until stopped (for systemd)",
+                           out, err),
+      FJournal(err)
 {
 }
 
-int ReceiveCommand::execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err)
+void ReceiveCommand::declare(CLI::App& app)
 {
-    std::optional<int> port;
-    std::string problem;
-    if (!ParseArguments(args, port, problem)) {
-        err << "tarvik-service receive: " << problem << '\n' << usage() << '\n';
-        return kExitUsage;
-    }
-    TJournal journal(err);
+    app.add_option_function<int>("--port", [this](int port) { FPort = port; })
+        ->type_name("PORT")
+        ->transform(PortNumber());
+}
+
+void ReceiveCommand::report(const std::string& message)
+{
+    FJournal.Write(eltError, message);
+}
+
+int ReceiveCommand::executeInFolder(const TServiceSettings&)
+{
     // Asked for from the signals' thread, perhaps before the receiver exists: it is kept until it runs.
     std::stop_source stop;
-    const TSignalWatcher signals(StopAsAService(journal, stop));
-    SetProgramFolderReporter([&](const std::string& message) { journal.Write(eltError, message); });
-    const auto finish = [](int status) {
-        SetProgramFolderReporter({});
-        return status;
-    };
-    try {
-        if (GetProgramFolder(true).empty())
-            return finish(kExitUsage);
-        LoadServiceSettings();
-    } catch (const EServiceFileError& e) {
-        journal.Write(eltError, e.what());
-        return finish(kExitUsage);
-    }
+    const TSignalWatcher signals(StopAsAService(FJournal, stop));
 
     push::PushServiceOptions options;
-    options.Journal = [&journal](TEnrollLogType type, const std::string& text) { journal.Write(type, text); };
-    options.Port = port;
+    options.Journal = [this](TEnrollLogType type, const std::string& text) { FJournal.Write(type, text); };
+    options.Port = FPort;
     std::optional<push::PushService> service;
     try {
         service.emplace(options);
     } catch (const std::exception& e) {
-        journal.Write(eltError, std::string("No pushed records can be received: ") + e.what());
-        return finish(kExitFailure);
+        FJournal.Write(eltError, std::string("No pushed records can be received: ") + e.what());
+        return (kExitFailure);
     }
     const std::string where = push::LoadPushListen().Address + " port " + std::to_string(service->Port());
     NotifySystemd("READY=1\nSTATUS=Receiving on " + where);
-    journal.Write(eltInfo, "Receiving pushed records on " + where);
+    FJournal.Write(eltInfo, "Receiving pushed records on " + where);
     service->Run(stop.get_token());
     if (!stop.stop_requested()) {
-        journal.Write(eltError, "The receiver stopped listening on " + where);
-        return finish(kExitFailure);
+        FJournal.Write(eltError, "The receiver stopped listening on " + where);
+        return (kExitFailure);
     }
-    journal.Write(eltInfo, "Stopped");
-    return finish(kExitSuccess);
+    FJournal.Write(eltInfo, "Stopped");
+    return (kExitSuccess);
 }
 
 } // namespace tarvik::daemon

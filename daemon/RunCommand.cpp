@@ -5,8 +5,8 @@
 #include <stop_token>
 
 #include "ImportJob.h"
+#include "ProgramFolderCommand.h"
 #include "Schedule.h"
-#include "ServiceSettings.h"
 #include "SignalWatcher.h"
 #include "SystemdNotify.h"
 #include "env/LocaleTime.h"
@@ -16,20 +16,6 @@
 namespace tarvik::daemon {
 
 namespace {
-
-// The settings as the file holds them now; false, with the reason logged, when it cannot be read.
-bool ReadSchedule(const TJobOutput& output)
-{
-    try {
-        if (GetProgramFolder(true).empty())
-            return false;
-        LoadServiceSettings();
-        return true;
-    } catch (const std::exception& e) {
-        output.message(eltError, e.what());
-        return false;
-    }
-}
 
 // Waits until `deadline` or a stop.
 void WaitUntil(std::chrono::system_clock::time_point deadline, std::stop_token stop)
@@ -42,52 +28,52 @@ void WaitUntil(std::chrono::system_clock::time_point deadline, std::stop_token s
 
 } // namespace
 
-RunCommand::RunCommand()
-    : Command("run", "", "Runs the background service: the daily automatic import at the import time (for systemd)")
+RunCommand::RunCommand(std::ostream& out, std::ostream& err)
+    : Command("run", "Runs the background service: the daily automatic import at the import\ntime (for systemd)", out,
+              err),
+      FJournal(err)
 {
 }
 
-int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err)
+int RunCommand::execute()
 {
-    if (!args.empty()) {
-        err << "tarvik-service run: unknown argument '" << args.front() << "'\n" << usage() << '\n';
-        return kExitUsage;
-    }
-    TJournal journal(err);
     std::stop_source stop;
-    const TSignalWatcher signals(StopAsAService(journal, stop));
+    const TSignalWatcher signals(StopAsAService(FJournal, stop));
     TJobOutput output;
-    output.message = [&journal](TEnrollLogType type, const std::string& text) { journal.Write(type, text); };
-    output.devices.line = [&journal](std::size_t, const std::string& device, TEnrollLogType type,
-                                     const std::string& text) { journal.Write(type, device, text); };
-    output.devices.ended = [&journal](std::size_t, const TDeviceReport& report) {
-        journal.Write(SummaryLogType(report), report.name, SummaryText(report));
+    output.message = [this](TEnrollLogType type, const std::string& text) { FJournal.Write(type, text); };
+    output.devices.line = [this](std::size_t, const std::string& device, TEnrollLogType type, const std::string& text) {
+        FJournal.Write(type, device, text);
     };
-    SetProgramFolderReporter([&](const std::string& message) { journal.Write(eltError, message); });
+    output.devices.ended = [this](std::size_t, const TDeviceReport& report) {
+        FJournal.Write(SummaryLogType(report), report.name, SummaryText(report));
+    };
+    const auto sayError = [this](const std::string& message) { FJournal.Write(eltError, message); };
+    const TScopedFolderReporter reporter(sayError);
 
     RecoverImportingFlag(output);
     NotifySystemd("READY=1");
-    journal.Write(eltInfo, "Started");
+    FJournal.Write(eltInfo, "Started");
     std::string plan; // what the journal last said of the schedule
     while (!stop.stop_requested()) {
         const auto now = std::chrono::system_clock::now();
-        if (ReadSchedule(output) && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
+        // The settings as the file holds them now: what the settings window saved applies at once.
+        const std::optional<TServiceSettings> settings = OpenProgramFolder(sayError);
+        if (settings && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
             NotifySystemd("STATUS=Importing");
-            const TJobStatus status = RunImportJob({}, output, stop.get_token());
+            const TJobStatus status = RunImportJob(*settings, {}, output, stop.get_token());
             if (status == TJobStatus::Succeeded || status == TJobStatus::DevicesFailed)
-                journal.Write(eltInfo, "The day's import has ended");
+                FJournal.Write(eltInfo, "The day's import has ended");
         }
         const std::string next = AutoImport ? "The automatic import runs daily at " + FormatLocaleTime(ImportTime)
                                             : "The automatic import is off";
         if (next != plan) {
-            journal.Write(eltInfo, next);
+            FJournal.Write(eltInfo, next);
             NotifySystemd("STATUS=" + next);
             plan = next;
         }
         WaitUntil(NextCheck(std::chrono::system_clock::now()), stop.get_token());
     }
-    SetProgramFolderReporter({});
-    journal.Write(eltInfo, "Stopped");
+    FJournal.Write(eltInfo, "Stopped");
     return kExitSuccess;
 }
 

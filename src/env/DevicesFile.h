@@ -18,7 +18,7 @@ std::string ReadDevicesFile(TEnrollDevicesList& devices);
 std::string DevicesFileUnreadable(const std::string& reason);
 
 // Writes the list as the device list file: whole and flushed, or not at all (the old file stays)
-// with EFileError. Every write of the file goes through here.
+// with sys::ESystemError. Every write of the file goes through here.
 void WriteDevicesFile(const TEnrollDevicesList& devices);
 
 } // namespace tarvik

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "env/IniFile.h"
+#include "env/ProgramLocks.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 
@@ -40,10 +41,10 @@ bool IsImportRunUnderWay()
 
 std::unique_ptr<TImportRunGuard> TImportRunGuard::TryTake()
 {
-    auto lock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
+    auto lock = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
     if (!lock)
         return nullptr;
-    return std::unique_ptr<TImportRunGuard>(new TImportRunGuard(std::move(lock)));
+    return std::unique_ptr<TImportRunGuard>(new TImportRunGuard(std::move(*lock)));
 }
 
 void TImportRunGuard::MarkImporting(std::function<void(const std::string& reason)> clearFailed)

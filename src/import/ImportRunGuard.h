@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "env/ProgramLocks.h"
+#include "sys/FileLock.h"
 
 // What an import run holds while it goes on, for the import window and the service alike: the
 // machine's run lock (one import run at a time), checked before any terminal is contacted along
@@ -20,8 +20,8 @@ bool IsImportRunUnderWay();
 // An import run's hold on the run lock, and on the importing flag once marked.
 class TImportRunGuard {
 public:
-    // The guard, or none when another run holds the run lock. Throws EFileError when the lock file
-    // cannot be made.
+    // The guard, or none when another run holds the run lock. Throws sys::ESystemError when the
+    // lock file cannot be made.
     static std::unique_ptr<TImportRunGuard> TryTake();
 
     // Sets the settings file's importing flag ("set_IsImporting") until the guard ends; throws when
@@ -34,9 +34,9 @@ public:
     TImportRunGuard& operator=(const TImportRunGuard&) = delete;
 
 private:
-    explicit TImportRunGuard(std::unique_ptr<TFileLock> lock) : FLock(std::move(lock)) {}
+    explicit TImportRunGuard(sys::FileLock lock) : FLock(std::move(lock)) {}
 
-    std::unique_ptr<TFileLock> FLock;
+    sys::FileLock FLock;
     std::function<void(const std::string&)> FClearFailed; // set while the flag is marked
 };
 

@@ -1,9 +1,9 @@
 #include "ui/ImportRun.h"
 
 #include "device/DeviceConnection.h"
-#include "env/FileError.h"
 #include "import/DeviceImport.h"
 #include "import/ImportRunGuard.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 
@@ -73,7 +73,7 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
                 emit importRefused();
             };
         }
-    } catch (const EFileError&) {
+    } catch (const sys::ESystemError&) {
     }
     for (TEnrollDevice* device : devices) {
         PostInOrder([this, device] { emit importStarted(device); });

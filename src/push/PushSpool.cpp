@@ -132,7 +132,7 @@ std::unordered_set<std::string> PushSpool::HeldAmong(const std::unordered_set<st
     return held;
 }
 
-PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
+PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records, uint64_t quota)
 {
     std::lock_guard lock(FMutex);
     ThrowIfBroken();
@@ -167,6 +167,8 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
         newHashes.push_back(KeyHash(keys[i]));
         ++result.Stored;
     }
+    if (!out.empty() && FWritten + out.size() > quota)
+        return {.OverQuota = true};
 
     std::size_t done = 0;
     while (done < out.size()) {

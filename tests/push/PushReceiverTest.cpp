@@ -39,8 +39,8 @@ protected:
         settings.Address = "127.0.0.1";
         settings.Port = 0;
         settings.Folder = folder;
-        settings.MaxBodyBytes = 64 * 1024;
-        settings.ReadTimeout = std::chrono::seconds{1};
+        settings.Limits.MaxBodyBytes = 64 * 1024;
+        settings.Limits.HeaderTimeout = std::chrono::seconds{1};
         settings.Resend = resend;
         settings.Journal = [this](JournalLevel level, const std::string& text) {
             std::lock_guard lock(journalMutex);
@@ -241,22 +241,29 @@ TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLin
         std::string body;
         int status;
         const char* answer;
+        const char* journal;
     };
     const Case cases[] = {
-        {"POST", "/iclock/cdata?SN=NOPE&table=ATTLOG", kTwoPunches, 403, "unknown terminal"},
-        {"POST", "/iclock/cdata?table=ATTLOG", kTwoPunches, 403, "unknown terminal"},
-        {"GET", "/iclock/cdata?SN=NOPE&options=all", "", 403, "unknown terminal"},
-        {"POST", "/iclock/cdata?SN=FAR1&table=ATTLOG", kTwoPunches, 403, "not the terminal's address"},
+        {"POST", "/iclock/cdata?SN=NOPE&table=ATTLOG", kTwoPunches, 403, "unknown terminal",
+         "warning: push from an unknown terminal \"NOPE\" at 127.0.0.1 refused: POST /iclock/cdata"},
+        {"POST", "/iclock/cdata?table=ATTLOG", kTwoPunches, 403, "unknown terminal", "unknown terminal"},
+        {"GET", "/iclock/cdata?SN=NOPE&options=all", "", 403, "unknown terminal", "unknown terminal"},
+        {"POST", "/iclock/cdata?SN=FAR1&table=ATTLOG", kTwoPunches, 403, "not the terminal's address",
+         "warning: push for terminal \"FAR1\" from 127.0.0.1, not its address 127.0.0.2, refused: POST /iclock/cdata"},
         {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(kTwoPunches) + "19\t2024-05-07 14:31:01\t0\n", 400,
-         "line 3: too few fields"},
-        {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(70 * 1024, '1'), 413, "error 413"},
-        {"GET", "/iclock/other?SN=CQZ7", "", 404, "unknown path"},
-        {"GET", "/iclock/devicecmd?SN=CQZ7", "", 405, "method not allowed"},
-        {"PUT", "/iclock/cdata?SN=CQZ7&table=ATTLOG", kTwoPunches, 405, "method not allowed"},
-        {"GET", "/iclock/cdata?SN=%zz", "", 400, "bad request target"},
+         "line 3: too few fields",
+         "warning: attendance upload of terminal \"CQZ7\" refused, nothing stored: line 3: too few fields"},
+        {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(70 * 1024, '1'), 413, "body too large",
+         "warning: push connection from 127.0.0.1 closed: its body is longer than 65536 bytes"},
+        {"GET", "/iclock/other?SN=CQZ7", "", 404, "unknown path",
+         "warning: push request for an unknown path from 127.0.0.1: GET /iclock/other"},
+        {"GET", "/iclock/devicecmd?SN=CQZ7", "", 405, "method not allowed",
+         "warning: push request with a wrong method from 127.0.0.1: GET /iclock/devicecmd"},
+        {"PUT", "/iclock/cdata?SN=CQZ7&table=ATTLOG", kTwoPunches, 405, "method not allowed", "wrong method"},
+        {"GET", "/iclock/cdata?SN=%zz", "", 400, "bad request target",
+         "warning: push request with a broken target from 127.0.0.1: /iclock/cdata?SN=%zz"},
     };
     for (const Case& c : cases) {
-        const std::size_t before = Journal().size();
         const std::string method = c.method;
         const auto answer = method == "GET"   ? client->Get(c.path)
                             : method == "PUT" ? client->Put(c.path, c.body, "text/plain")
@@ -265,8 +272,14 @@ TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLin
         EXPECT_EQ(answer->status, c.status) << c.path;
         EXPECT_NE(answer->body.find(c.answer), std::string::npos) << c.path << ": " << answer->body;
         EXPECT_FALSE(answer->get_header_value("Date").empty()) << c.path;
-        EXPECT_GT(Journal().size(), before) << c.path;
     }
+    // A line for each kind of refusal; the same kind again from the same address within a minute
+    // is counted for a summary instead.
+    const auto lines = Journal();
+    for (const Case& c : cases)
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(c.journal) != std::string::npos; }))
+            << c.journal;
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 3)));
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 4)));
     EXPECT_FALSE(LastHeard(folder, 4)); // a forged address is not the terminal being heard

@@ -17,6 +17,7 @@
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
 #include "push/PushReceiver.h"
+#include "push/PushStamp.h"
 
 namespace tarvik::push {
 namespace {
@@ -42,6 +43,7 @@ protected:
         settings.Limits.MaxBodyBytes = 64 * 1024;
         settings.Limits.HeaderTimeout = std::chrono::seconds{1};
         settings.Resend = resend;
+        settings.Limits.SpoolQuotaBytes = quota;
         settings.Journal = [this](JournalLevel level, const std::string& text) {
             std::lock_guard lock(journalMutex);
             journal.push_back((level == JournalLevel::Warning ? "warning: " : "") + text);
@@ -94,6 +96,7 @@ protected:
     std::thread server;
     std::unique_ptr<httplib::Client> client;
     CommandResend resend;
+    uint64_t quota = UINT64_MAX;
     std::mutex journalMutex;
     std::condition_variable journalGrew;
     std::vector<std::string> journal;
@@ -283,6 +286,93 @@ TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLin
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 3)));
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 4)));
     EXPECT_FALSE(LastHeard(folder, 4)); // a forged address is not the terminal being heard
+}
+
+TEST_F(PushReceiverTest, TheStampMovesOnlyWithStoredRecordsAndNeverBeyondOneATerminalCanHold)
+{
+    const auto stamp = [&] {
+        const std::string options = client->Get("/iclock/cdata?SN=CQZ7&options=all")->body;
+        const std::size_t at = options.find("\nATTLOGStamp=") + 13;
+        return options.substr(at, options.find('\n', at) - at);
+    };
+    const std::string far = std::to_string(StampCeiling(std::chrono::system_clock::now()) + 1000);
+    struct Step {
+        std::string stamp;
+        std::string body;
+        const char* answer;
+        const char* held; // the stamp held afterwards
+    };
+    const Step steps[] = {
+        {"9223372036854775807", "", "OK: 0", "0"}, // an empty upload changes nothing
+        {far, "1\t2024-05-07 08:00:00\t0\t1\n", "OK: 1", "0"}, // a stamp no terminal can hold
+        {"500", "2\t2024-05-07 08:01:00\t0\t1\n", "OK: 1", "500"},
+        {"900", "2\t2024-05-07 08:01:00\t0\t1\n", "OK: 1", "500"}, // nothing new stored
+        {"400", "3\t2024-05-07 08:02:00\t0\t1\n", "OK: 1", "500"}, // never lowered
+        {"x7", "4\t2024-05-07 08:03:00\t0\t1\n", "OK: 1", "500"},
+    };
+    for (const Step& s : steps) {
+        const auto answer = client->Post("/iclock/cdata?SN=CQZ7&table=ATTLOG&Stamp=" + s.stamp, s.body, "text/plain");
+        ASSERT_TRUE(answer) << s.stamp;
+        EXPECT_EQ(answer->body, s.answer) << s.stamp;
+        EXPECT_EQ(stamp(), s.held) << s.stamp;
+    }
+    const auto lines = Journal();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "warning: terminal \"CQZ7\" sent the stamp " + far +
+                            ", beyond any a terminal can hold now: the held stamp stays"),
+              lines.end());
+}
+
+TEST_F(PushReceiverTest, ASpoolAtItsQuotaRefusesNewRecordsToBeSentAgainAndSaysSoOnce)
+{
+    Halt();
+    quota = 80; // the two punches' spool lines and no more
+    Start();
+    const std::string upload = "/iclock/cdata?SN=CQZ7&table=ATTLOG&Stamp=1";
+    EXPECT_EQ(client->Post(upload, kTwoPunches, "text/plain")->body, "OK: 2");
+    const std::string spool = ReadFile(SpoolFile(folder, 3));
+    for (int time = 0; time < 2; ++time) {
+        const auto refused = client->Post(upload, "19\t2024-05-07 14:32:00\t0\t1\n", "text/plain");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 503);
+        EXPECT_EQ(refused->body, "error: this terminal's spool is full, send again later\n");
+    }
+    // What the spool holds is still answered OK when sent again, and nothing is dropped.
+    EXPECT_EQ(client->Post(upload, kTwoPunches, "text/plain")->body, "OK: 2");
+    EXPECT_EQ(ReadFile(SpoolFile(folder, 3)), spool);
+    const auto lines = Journal();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.starts_with("warning: the spool of terminal \"CQZ7\" holds ") &&
+                                       l.ends_with("its quota: its uploads are refused until an import takes its "
+                                                   "records (the terminal keeps them and sends them again)");
+                            }),
+              1);
+}
+
+TEST_F(PushReceiverTest, ValuesFromCallersAreEscapedInTheJournal)
+{
+    const struct {
+        std::string target;
+        std::string line;
+    } cases[] = {
+        {"/iclock/cdata?SN=X%0A%3C3%3EFORGED&table=ATTLOG",
+         "warning: push from an unknown terminal \"X\\n<3>FORGED\" at 127.0.0.1 refused: POST /iclock/cdata"},
+        {"/iclock/%1B%5B31m%E2%80%A8%FF?SN=CQZ7",
+         "warning: push request for an unknown path from 127.0.0.1: POST /iclock/\\x1b[31m\\u2028\\xff"},
+        {"/iclock/cdata?SN=%zz" + std::string(300, 'A'),
+         "warning: push request with a broken target from 127.0.0.1: /iclock/cdata?SN=%zz" + std::string(100, 'A') + "…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(client->Post(c.target, kTwoPunches, "text/plain")) << c.target;
+        const auto lines = Journal();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.line;
+    }
+    EXPECT_TRUE(client->Post("/iclock/devicecmd?SN=CQZ7", "ID=5&Return=0&CMD=INFO\x7f\xc3\n", "text/plain"));
+    const auto lines = Journal();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "terminal \"CQZ7\" command 5 (INFO\\x7f\\xc3) returned 0, a result no command waited for"),
+              lines.end());
 }
 
 TEST_F(PushReceiverTest, ASlowClientIsCutOffByTheReadDeadlineWithNothingStored)

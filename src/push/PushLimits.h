@@ -34,7 +34,7 @@ struct PushLimits {
     std::size_t MaxHeaderBytes = 8 * 1024;
     // Bodies held in memory at once, all connections together; past it a request is answered
     // "busy" for the terminal to send again later.
-    std::size_t MaxBodiesBytes = 64 * 1024 * 1024;
+    std::size_t MaxBodiesBytes = 16 * 1024 * 1024;
     // A device's spool grows no further than this; past it uploads are refused until imports
     // take its records.
     uint64_t SpoolQuotaBytes = uint64_t{1024} * 1024 * 1024;

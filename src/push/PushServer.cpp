@@ -16,6 +16,8 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <list>
+#include <malloc.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unordered_map>
@@ -41,6 +43,12 @@ constexpr std::size_t kWorkers = 16;
 constexpr std::size_t kBodyPiece = 64 * 1024;
 // Open files the process needs beside its connections: spools, stamps, command files, its output.
 constexpr std::size_t kOtherFiles = 128;
+// Bodies handled at once, in bytes: a body takes several times its size while its records are
+// read and stored, so large ones take turns (a larger one is handled alone).
+constexpr std::size_t kHandledBodiesBytes = 4 * 1024 * 1024;
+// A body at least this large has its memory given back to the system once handled: the worker
+// threads' allocator arenas would each keep the most one of them ever needed.
+constexpr std::size_t kTrimAfterBytes = 1024 * 1024;
 // After the process ran out of files, the next connection is taken this much later.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
@@ -136,6 +144,9 @@ struct PushServer::Impl {
     // temporaries that have destructors: GCC 12 destroys some of them twice.)
     awaitable<void> Refuse(beast::tcp_stream& stream, unsigned version, int status, const char* text);
     PushAnswer Handle(const PushRequestHead& head, std::string_view body);
+    // Waits until a body of `bytes` may be handled beside the others; give the bytes back with Handled.
+    awaitable<void> TurnToHandle(std::size_t bytes);
+    void Handled(std::size_t bytes);
 
     PushLimits FLimits;
     PushRequestHandler& FHandler;
@@ -143,6 +154,8 @@ struct PushServer::Impl {
     std::size_t FOpen = 0;
     std::unordered_map<std::string, std::size_t> FPerAddress;
     std::size_t FBodiesHeld = 0;
+    std::size_t FBodiesHandled = 0;
+    std::list<asio::steady_timer*> FWaitingToHandle;
     // The connections' coroutines, which hold the counts above, end with the I/O context.
     asio::io_context FIo{1};
     tcp::acceptor FAcceptor{FIo};
@@ -157,6 +170,33 @@ PushAnswer PushServer::Impl::Handle(const PushRequestHead& head, std::string_vie
     } catch (...) {
         return {500, "error: internal error\n"};
     }
+}
+
+awaitable<void> PushServer::Impl::TurnToHandle(std::size_t bytes)
+{
+    while (FBodiesHandled != 0 && FBodiesHandled + bytes > kHandledBodiesBytes) {
+        asio::steady_timer wake(FIo, Clock::time_point::max());
+        const auto place = FWaitingToHandle.insert(FWaitingToHandle.end(), &wake);
+        struct Leave {
+            std::list<asio::steady_timer*>& List;
+            std::list<asio::steady_timer*>::iterator Place;
+            ~Leave() { List.erase(Place); }
+        } leave{FWaitingToHandle, place};
+        beast::error_code error;
+        co_await wake.async_wait(asio::redirect_error(use_awaitable, error));
+    }
+    FBodiesHandled += bytes;
+}
+
+void PushServer::Impl::Handled(std::size_t bytes)
+{
+    FBodiesHandled -= bytes;
+#ifdef __GLIBC__
+    if (bytes >= kTrimAfterBytes)
+        ::malloc_trim(0);
+#endif
+    for (asio::steady_timer* waiting : FWaitingToHandle)
+        waiting->cancel();
 }
 
 awaitable<bool> PushServer::Impl::Send(beast::tcp_stream& stream, unsigned version, bool head,
@@ -315,10 +355,14 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
 
         // (co_await stays out of conditional expressions: GCC 12 mistranslates them.)
         PushAnswer answer;
-        if (refusal)
+        if (refusal) {
             answer = std::move(*refusal);
-        else
+        } else {
+            const std::size_t bytes = body.size();
+            co_await TurnToHandle(bytes);
             answer = co_await RunOn<PushAnswer>(FWorkers, [&] { return Handle(head, body); }, use_awaitable);
+            Handled(bytes);
+        }
         giveBack();
         body = {};
         // A body left unread ends the connection with the answer.

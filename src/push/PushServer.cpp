@@ -49,6 +49,8 @@ constexpr std::size_t kHandledBodiesBytes = 4 * 1024 * 1024;
 // A body at least this large has its memory given back to the system once handled: the worker
 // threads' allocator arenas would each keep the most one of them ever needed.
 constexpr std::size_t kTrimAfterBytes = 1024 * 1024;
+// At a stop, answers under way are waited for this long at most.
+constexpr std::chrono::seconds kStopGrace{3};
 // After the process ran out of files, the next connection is taken this much later.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
@@ -147,6 +149,10 @@ struct PushServer::Impl {
     // Waits until a body of `bytes` may be handled beside the others; give the bytes back with Handled.
     awaitable<void> TurnToHandle(std::size_t bytes);
     void Handled(std::size_t bytes);
+    // On the server's thread: no more requests; the answers under way go out, for a while.
+    void BeginStop();
+    // Ends the run once a stop has begun and no answer is under way.
+    void EndIfStopped();
 
     PushLimits FLimits;
     PushRequestHandler& FHandler;
@@ -156,9 +162,18 @@ struct PushServer::Impl {
     std::size_t FBodiesHeld = 0;
     std::size_t FBodiesHandled = 0;
     std::list<asio::steady_timer*> FWaitingToHandle;
+    // The open connections, and whether a request of each is being answered.
+    struct Live {
+        beast::tcp_stream* Stream;
+        bool Answering = false;
+    };
+    std::list<Live> FLive;
+    bool FStopping = false;
     // The connections' coroutines, which hold the counts above, end with the I/O context.
     asio::io_context FIo{1};
     tcp::acceptor FAcceptor{FIo};
+    asio::steady_timer FTick{FIo};
+    asio::steady_timer FGrace{FIo};
     asio::thread_pool FWorkers{kWorkers};
     int FPort = 0;
 };
@@ -228,6 +243,16 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
 {
     const PushLimits& limits = FLimits;
     beast::tcp_stream stream(std::move(socket));
+    const auto live = FLive.insert(FLive.end(), Live{&stream});
+    struct Leave {
+        Impl& Server;
+        std::list<Live>::iterator Place;
+        ~Leave()
+        {
+            Server.FLive.erase(Place);
+            Server.EndIfStopped();
+        }
+    } leave{*this, live};
     beast::flat_buffer buffer(limits.MaxHeaderBytes + 4096);
     beast::error_code error;
     const auto cut = [&](const char* kind, const std::string& why) {
@@ -240,8 +265,8 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
             stream.expires_after(first ? limits.HeaderTimeout : limits.IdleTimeout);
             const std::size_t n =
                 co_await stream.async_read_some(buffer.prepare(512), asio::redirect_error(use_awaitable, error));
-            if (error)
-                co_return; // closed by the caller, or idle too long
+            if (error || FStopping)
+                co_return; // closed by the caller, idle too long, or the server stops
             buffer.commit(n);
         }
 
@@ -250,6 +275,8 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
         parser.header_limit(static_cast<std::uint32_t>(limits.MaxHeaderBytes));
         parser.body_limit(limits.MaxBodyBytes);
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, error));
+        if (FStopping)
+            co_return;
         if (error == beast::error::timeout) {
             cut("slow header",
                 "its request's header did not come whole in " + std::to_string(limits.HeaderTimeout.count()) + " s");
@@ -330,6 +357,10 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
                                   std::chrono::seconds(got / std::max<std::size_t>(limits.MinBodyRate, 1)));
                 co_await http::async_read_some(stream, buffer, parser, asio::redirect_error(use_awaitable, error));
                 got += piece - parser.get().body().size;
+                if (FStopping) {
+                    giveBack();
+                    co_return;
+                }
                 if (error == http::error::need_buffer)
                     error = {};
                 if (error)
@@ -358,6 +389,7 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
         if (refusal) {
             answer = std::move(*refusal);
         } else {
+            live->Answering = true;
             const std::size_t bytes = body.size();
             co_await TurnToHandle(bytes);
             answer = co_await RunOn<PushAnswer>(FWorkers, [&] { return Handle(head, body); }, use_awaitable);
@@ -368,11 +400,32 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
         // A body left unread ends the connection with the answer.
         const bool keepAlive = request.keep_alive() && parser.is_done();
         const bool sent = co_await Send(stream, request.version(), head.Method == "HEAD", answer, keepAlive);
-        if (!sent || !keepAlive) {
+        live->Answering = false;
+        if (!sent || !keepAlive || FStopping) {
             stream.socket().shutdown(tcp::socket::shutdown_send, error);
             co_return;
         }
     }
+}
+
+void PushServer::Impl::BeginStop()
+{
+    FStopping = true;
+    beast::error_code ignored;
+    FAcceptor.close(ignored);
+    FTick.cancel();
+    for (Live& connection : FLive)
+        if (!connection.Answering)
+            connection.Stream->socket().close(ignored);
+    FGrace.expires_after(kStopGrace);
+    FGrace.async_wait([this](beast::error_code) { FIo.stop(); });
+    EndIfStopped();
+}
+
+void PushServer::Impl::EndIfStopped()
+{
+    if (FStopping && std::none_of(FLive.begin(), FLive.end(), [](const Live& c) { return c.Answering; }))
+        FIo.stop();
 }
 
 awaitable<void> PushServer::Impl::Accept()
@@ -381,7 +434,7 @@ awaitable<void> PushServer::Impl::Accept()
     for (;;) {
         beast::error_code error;
         tcp::socket socket = co_await FAcceptor.async_accept(asio::redirect_error(use_awaitable, error));
-        if (error == asio::error::operation_aborted || !FAcceptor.is_open())
+        if (error == asio::error::operation_aborted || !FAcceptor.is_open() || FStopping)
             co_return;
         if (error) {
             // Out of files or memory for the moment: others' connections end meanwhile.
@@ -414,12 +467,11 @@ awaitable<void> PushServer::Impl::Accept()
 
 awaitable<void> PushServer::Impl::Ticks()
 {
-    asio::steady_timer timer(FIo);
     for (;;) {
-        timer.expires_after(std::chrono::seconds{1});
+        FTick.expires_after(std::chrono::seconds{1});
         beast::error_code error;
-        co_await timer.async_wait(asio::redirect_error(use_awaitable, error));
-        if (error)
+        co_await FTick.async_wait(asio::redirect_error(use_awaitable, error));
+        if (error || FStopping)
             co_return;
         FHandler.Tick();
     }
@@ -474,7 +526,7 @@ void PushServer::Run()
 
 void PushServer::Stop()
 {
-    F->FIo.stop();
+    asio::post(F->FIo, [impl = F.get()] { impl->BeginStop(); });
 }
 
 } // namespace tarvik::push

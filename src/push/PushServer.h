@@ -61,7 +61,8 @@ public:
 
     // Serves until Stop; call from one thread.
     void Run();
-    // From any thread, before Run too: Run then returns at once. Open connections are dropped.
+    // From any thread, before Run too. Takes no more requests and closes the connections; the
+    // answers under way go out (for 3 s at most), then Run returns.
     void Stop();
 
 private:

@@ -10,7 +10,7 @@
 #include "env/Settings.h"
 #include "sdk/SdkTimeouts.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -84,4 +84,4 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
     return kExitSuccess;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,10 +32,13 @@ class Receiver {
 public:
     Receiver()
     {
-        char folder[] = "/tmp/tarvik-fuzz-push-XXXXXX";
-        if (!::mkdtemp(folder))
+        // In memory where the system has it: the flushes of a disk shared with other work
+        // would make answers wait for seconds.
+        char folder[] = "/dev/shm/tarvik-fuzz-push-XXXXXX";
+        char fallback[] = "/tmp/tarvik-fuzz-push-XXXXXX";
+        if (!::mkdtemp(folder) && !::mkdtemp(fallback))
             std::abort();
-        FFolder = folder;
+        FFolder = folder[sizeof folder - 2] == 'X' ? fallback : folder;
         PushReceiverSettings settings;
         settings.Address = "127.0.0.1";
         settings.Port = 0;
@@ -68,8 +72,13 @@ void Converse(int port, std::string_view bytes)
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    // Closed with a reset, so that a long run leaves no port waiting in TIME_WAIT.
+    const linger reset{1, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        std::perror("connect to the receiver");
         std::abort();
+    }
     while (!bytes.empty()) {
         const ssize_t n = ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0)
@@ -80,8 +89,10 @@ void Converse(int port, std::string_view bytes)
     char answer[4096];
     for (;;) {
         pollfd p{s, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1)
-            std::abort(); // neither answered nor closed
+        if (::poll(&p, 1, 5000) != 1) {
+            std::fputs("the receiver neither answered nor closed\n", stderr);
+            std::abort();
+        }
         if (::recv(s, answer, sizeof answer, 0) <= 0)
             break;
     }

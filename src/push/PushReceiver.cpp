@@ -243,18 +243,19 @@ PushAnswer PushReceiver::Options(const Caller& caller, const PushRequestHead& he
 
 PushAnswer PushReceiver::AnswerPoll(const Caller& caller)
 {
+    // The commands are this system's own, from its queue, and stand as written.
     const std::string serial = Quoted(caller.Device.Serial);
     const CommandPoll poll = PollCommands(FSettings.Folder, caller.Device.DeviceId, std::chrono::system_clock::now(),
                                           FSettings.Resend, [this] { return FNextCommandId++; });
     for (const SentCommand& c : poll.GivenUp)
-        Journal(JournalLevel::Warning, "command " + std::to_string(c.Id) + " (" + JournalText(c.Command) +
+        Journal(JournalLevel::Warning, "command " + std::to_string(c.Id) + " (" + c.Command +
                                            ") of terminal " + serial + " given up: no result after " +
                                            std::to_string(c.Sends) + (c.Sends == 1 ? " send" : " sends"));
     std::string commands;
     for (const SentCommand& c : poll.Send) {
         const std::string id = std::to_string(c.Id);
         Journal(JournalLevel::Info,
-                "command " + id + " (" + JournalText(c.Command) + ") sent to terminal " + serial +
+                "command " + id + " (" + c.Command + ") sent to terminal " + serial +
                     (c.Sends == 1 ? "" : " again, no result came (send " + std::to_string(c.Sends) + ")"));
         commands += "C:" + id + ":" + c.Command + "\n";
     }

@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "push/DurableFile.h"
 #include "push/HashSet.h"
 #include "push/PushRecord.h"
+#include "sys/File.h"
 
 namespace tarvik::push {
 
@@ -22,7 +22,7 @@ namespace tarvik::push {
 //
 // A record already held (same PIN, time and status), whether imported since or not, is not
 // stored again. An index of hashes keeps memory small; a hash that matches is confirmed against
-// the file, so a collision never drops a record. Writes hold the file's lock (flock), so that an
+// the file, so a collision never drops a record. Writes hold the file's lock (sys::FileLock), so that an
 // import in another program never reads a line that is being written or taken back.
 //
 // A torn last line, left by a crash in the middle of a write, was never acknowledged: opening
@@ -30,7 +30,7 @@ namespace tarvik::push {
 // the next write finds the old one unlinked and goes on in the new one.
 class PushSpool {
 public:
-    // Opens or creates the file. Throws std::system_error when it cannot be opened, read or repaired.
+    // Opens or creates the file. Throws sys::ESystemError when it cannot be opened, read or repaired.
     explicit PushSpool(std::filesystem::path spoolFile);
     ~PushSpool();
     PushSpool(const PushSpool&) = delete;
@@ -43,10 +43,10 @@ public:
         bool OverQuota = false;     // nothing written: the new records would take the file past the quota
     };
     // Writes the new records, unless they would make the file larger than `quota` bytes. Throws
-    // std::system_error when they cannot be written; then none of them is in the spool.
+    // sys::ESystemError when they cannot be written; then none of them is in the spool.
     Appended Append(const std::vector<PushRecord>& records, uint64_t quota = UINT64_MAX);
 
-    // Returns once everything up to `ticket` is on disk. Throws std::system_error when a flush
+    // Returns once everything up to `ticket` is on disk. Throws sys::ESystemError when a flush
     // fails; the spool then refuses everything until it is opened again.
     void MakeDurable(uint64_t ticket);
 
@@ -55,12 +55,11 @@ public:
 private:
     // Opens the file at its path and reads its index; under FMutex.
     void Open();
-    bool Replaced(int fd) const;
     std::unordered_set<std::string> HeldAmong(const std::unordered_set<std::string>& keys) const;
     void ThrowIfBroken() const;
 
     std::filesystem::path FSpoolFile;
-    std::shared_ptr<Fd> FFile; // shared with a flush running outside the mutex
+    std::shared_ptr<sys::File> FFile; // shared with a flush running outside the mutex
 
     mutable std::mutex FMutex;
     std::condition_variable FFlushed;

@@ -8,12 +8,12 @@
 #include <QSystemTrayIcon>
 
 #include "core/EnrollDevicesList.h"
-#include "env/FileError.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "sdk/SdkRegistration.h"
 #include "service/ServiceManager.h"
+#include "sys/SystemError.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
@@ -205,9 +205,8 @@ void TfrmMain::saveDeviceList()
     // The list in memory keeps the change; the next change writes the file again.
     try {
         WritePackedText(GetDevicesFilePath(), FDevicesList->GetJSonText());
-    } catch (const EFileError& error) {
-        ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.FileName(),
-                                       error.Reason(),
+    } catch (const sys::ESystemError& error) {
+        ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.Path(), error.Reason(),
                                        QStringLiteral("التغييرات باقية في البرنامج وتحفظ مع التغيير التالي.")),
                          QApplication::activeWindow());
     }

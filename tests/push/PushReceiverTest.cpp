@@ -151,7 +151,7 @@ TEST_F(PushReceiverTest, UploadIsStoredOnceAndAnsweredWithItsCount)
 
 TEST_F(PushReceiverTest, PollHandsOutTheQueuedCommandsOnceAndOnlyToTheirTerminal)
 {
-    QueueCommand(folder, 3, BackfillCommand("2024-05-07 00:00:00", "2024-05-07 23:59:59"));
+    QueueCommand(folder, 3, AttendanceQueryLine("2024-05-07 00:00:00", "2024-05-07 23:59:59"));
     QueueCommand(folder, 3, "INFO");
     QueueCommand(folder, 4, "INFO");
     const std::string answer = client->Get("/iclock/getrequest?SN=CQZ7")->body;
@@ -211,7 +211,7 @@ TEST_F(PushReceiverTest, ABackfillWhoseResultIsLostIsRunAgainByTheSimulatedTermi
     Halt();
     resend = {std::chrono::seconds{0}, 3};
     Start();
-    QueueCommand(folder, 3, BackfillCommand("2024-01-01 07:00:00", "2024-01-01 07:59:59"));
+    QueueCommand(folder, 3, AttendanceQueryLine("2024-01-01 07:00:00", "2024-01-01 07:59:59"));
     test::ChildProcess terminal({TARVIK_SIM_PROGRAM, "--push", "http://127.0.0.1:" + std::to_string(receiver->Port()),
                                  "--serial", "CQZ7", "--records", "100", "--push-fault", "lost-results",
                                  "--error-delay-ms", "20", "--poll-delay-ms", "20"});

@@ -45,6 +45,11 @@ TFolderSync SetFolderSync(TFolderSync sync)
     return folderSync.exchange(sync ? sync : SyncFolderToDisk);
 }
 
+int SyncFolder(const std::string& folder)
+{
+    return folderSync.load()(folder);
+}
+
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, mode_t permissions) : FTarget(std::move(targetPath))
 {
     const auto slash = FTarget.rfind('/');

@@ -19,6 +19,8 @@ using TFolderSync = int (*)(const std::string& folder);
 // Puts another way of flushing folders in place (for tests of a flush that fails); gives back the
 // one before. The default opens the folder and fsyncs it.
 TFolderSync SetFolderSync(TFolderSync sync);
+// Flushes a folder to disk the way in place; 0, or the errno value of the failure.
+int SyncFolder(const std::string& folder);
 
 class AtomicFileWriter {
 public:

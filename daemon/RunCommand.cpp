@@ -1,5 +1,6 @@
 #include "RunCommand.h"
 
+#include "DevicesFile.h"
 #include "ImportJob.h"
 #include "Schedule.h"
 #include "ServiceSettings.h"
@@ -7,6 +8,7 @@
 #include "SystemdNotify.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
+#include "env/PushDevicesFile.h"
 #include "env/Settings.h"
 #include "sdk/SdkTimeouts.h"
 
@@ -25,6 +27,24 @@ bool ReadSchedule(const TJobOutput& output)
     } catch (const std::exception& e) {
         output.message(TPriority::Error, e.what());
         return false;
+    }
+}
+
+// The receiver of pushed records hears the push devices from a copy of its own of the device list
+// (it may not read the list itself); the copy is made afresh at each start, so that a list from
+// before the copy existed, or changed by hand, is heard too.
+void WriteReceiversCopy(const TJobOutput& output)
+{
+    try {
+        if (GetProgramFolder(true).empty())
+            return;
+        LoadServiceSettings();
+        TEnrollDevicesList devices;
+        ReadDevicesList(devices);
+        WritePushDevicesFile(devices);
+    } catch (const std::exception& e) {
+        output.message(TPriority::Warning,
+                       std::string("The receiver's copy of the push devices could not be written: ") + e.what());
     }
 }
 
@@ -59,6 +79,7 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
     SetProgramFolderReporter([&](const std::string& message) { journal.Write(TPriority::Error, message); });
 
     RecoverImportingFlag(output);
+    WriteReceiversCopy(output);
     NotifySystemd("READY=1");
     journal.Write(TPriority::Info, "Started");
     std::string plan; // what the journal last said of the schedule

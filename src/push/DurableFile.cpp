@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -59,11 +60,24 @@ uint64_t ReadNumber(const std::filesystem::path& file)
     return value;
 }
 
+void TakeFolderOwner(int fd, const std::filesystem::path& file)
+{
+    if (::geteuid() != 0)
+        return;
+    struct stat folder {}, own {};
+    if (::stat(file.parent_path().c_str(), &folder) != 0 || ::fstat(fd, &own) != 0)
+        ThrowFileError("cannot read the owner of", file);
+    if ((own.st_uid != folder.st_uid || own.st_gid != folder.st_gid) &&
+        ::fchown(fd, folder.st_uid, folder.st_gid) != 0)
+        ThrowFileError("cannot give the folder's owner to", file);
+}
+
 void WriteFlushed(const std::filesystem::path& file, std::string_view text)
 {
     const Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         ThrowFileError("cannot create", file);
+    TakeFolderOwner(fd.Get(), file);
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)

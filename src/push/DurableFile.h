@@ -34,7 +34,14 @@ std::string ReadWhole(const std::filesystem::path& file);
 // when it cannot be read, std::runtime_error when it holds anything else.
 uint64_t ReadNumber(const std::filesystem::path& file);
 
-// Writes the file whole under its own name and flushes it (not its folder). Throws
+// A file that this process opened in a folder that another user owns gets the folder's owner and
+// group, so that the folder's user can go on using it: the receiver runs as a user of its own and
+// owns its folder, where imports and backfills, run as root, write too (a compacted spool, a
+// command queue). Only root gives files away; for others this does nothing. Throws
+// std::system_error when the owner cannot be changed.
+void TakeFolderOwner(int fd, const std::filesystem::path& file);
+
+// Writes the file whole under its own name (see TakeFolderOwner) and flushes it (not its folder). Throws
 // std::system_error when it cannot.
 void WriteFlushed(const std::filesystem::path& file, std::string_view text);
 

@@ -24,6 +24,7 @@ public:
     {
         if (FFd.Get() < 0)
             ThrowFileError("cannot open", file);
+        TakeFolderOwner(FFd.Get(), file);
         FLock.emplace(FFd.Get(), LOCK_EX);
     }
     int Handle() const { return FFd.Get(); }

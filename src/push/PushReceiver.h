@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "env/PushDevicesFile.h"
 #include "push/PushCommands.h"
 
 namespace httplib {
@@ -28,11 +29,7 @@ class PushStamp;
 
 // A terminal the receiver takes records from: known by its serial number and, when an address
 // is given, heard only from that address.
-struct PushDevice {
-    int32_t DeviceId = 0;
-    std::string Serial;
-    std::string Address;
-};
+using PushDevice = TPushDevice;
 
 enum class JournalLevel { Info, Warning, Error };
 using PushJournal = std::function<void(JournalLevel, const std::string&)>;

@@ -10,6 +10,7 @@
 #include "core/EnrollDevicesList.h"
 #include "env/FileError.h"
 #include "env/PackedFile.h"
+#include "env/PushDevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "sdk/SdkRegistration.h"
@@ -205,6 +206,7 @@ void TfrmMain::saveDeviceList()
     // The list in memory keeps the change; the next change writes the file again.
     try {
         WritePackedText(GetDevicesFilePath(), FDevicesList->GetJSonText());
+        WritePushDevicesFile(*FDevicesList);
     } catch (const EFileError& error) {
         ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.FileName(),
                                        error.Reason(),

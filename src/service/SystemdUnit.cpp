@@ -222,6 +222,20 @@ std::optional<std::string> PushUnitFileText(std::string_view programPath)
                                ReadWritePathsLine(folder));
 }
 
+std::optional<std::string> ImportFolderDropInText(std::string_view folder)
+{
+    if (!IsPlainPath(folder))
+        return std::nullopt;
+    std::string text = "# Made by Tarvik from the setting setImportedDataDir: the import service writes its operation\n"
+                       "# files there.\n[Service]\n" +
+                       ReadWritePathsLine(folder);
+    for (const std::string_view home : {"/home", "/root", "/run/user"}) {
+        if (folder == home || (folder.starts_with(home) && folder[home.size()] == '/'))
+            text += "ProtectHome=read-only\n";
+    }
+    return text;
+}
+
 SystemdUnitStatus ParseUnitStatus(std::string_view showOutput)
 {
     SystemdUnitStatus status;

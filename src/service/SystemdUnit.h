@@ -32,6 +32,15 @@ std::optional<std::string> ExecStartValue(std::string_view path);
 // control character and does not end with a backslash, which would join the next line).
 std::optional<std::string> UnitFileText(const ServiceDefinition& definition);
 
+// The drop-in of the import service's unit that lets it write the folder of imported data, which is
+// a setting and may lie anywhere (the unit itself lets the service write the program folder alone):
+// the folder in ReadWritePaths, and the homes read-only instead of hidden where the folder lies in
+// one, since systemd cannot open a folder inside hidden homes. Nothing for a folder that is not
+// absolute or that a unit setting cannot name exactly (quotes, backslashes, control characters,
+// text that is not UTF-8).
+std::optional<std::string> ImportFolderDropInText(std::string_view folder);
+inline constexpr const char* kImportFolderDropInName = "imported-data.conf";
+
 // The service of the receiver of the records that terminals send themselves, and the system user
 // it runs as (made by the package), who owns the receiver's folder.
 inline constexpr const char* kPushServiceName = "Tarvik-push";

@@ -58,6 +58,7 @@ private:
     // Held while the main window lives: it owns the device list, and the service's runs wait.
     std::unique_ptr<TFileLock> FDevicesListHold;
     std::unique_ptr<TServiceManager> ServiceManager;
+    std::shared_ptr<ServiceBackend> FServiceBackend;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
 
     TSTPanel* pnlToolBar;

@@ -135,6 +135,26 @@ TEST_F(SystemdBackendTest, CreateWritesTheUnitReloadsAndEnables)
         << "no temporary file is left";
 }
 
+// The folder of imported data is a setting: the sandboxed unit gets a drop-in naming it.
+TEST_F(SystemdBackendTest, AllowWritesPutsTheFolderInTheUnitsDropInAndReloadsOnlyWhenItChanged)
+{
+    const fs::path dropIn = unitDirectory / "Tarvik.service.d" / "imported-data.conf";
+    EXPECT_TRUE(backend->allowWrites("Tarvik", "/srv/att 100%"));
+    EXPECT_EQ(ReadFile(dropIn), *ImportFolderDropInText("/srv/att 100%"));
+    EXPECT_EQ(calls(), std::vector<std::string>{kReload});
+    EXPECT_TRUE(backend->allowWrites("Tarvik", "/srv/att 100%"));
+    EXPECT_TRUE(calls().empty()); // the same folder: nothing to reload
+
+    EXPECT_TRUE(backend->allowWrites("Tarvik", "/home/payroll/in"));
+    EXPECT_EQ(ReadFile(dropIn), *ImportFolderDropInText("/home/payroll/in"));
+    EXPECT_EQ(calls(), std::vector<std::string>{kReload});
+    for (const char* refused : {"relative/folder", "", "/srv/a\"b", "/srv/a\nExecStartPre=/bin/evil"})
+        EXPECT_FALSE(backend->allowWrites("Tarvik", refused)) << refused;
+    EXPECT_FALSE(backend->allowWrites("../Tarvik", "/srv/att"));
+    EXPECT_EQ(ReadFile(dropIn), *ImportFolderDropInText("/home/payroll/in"));
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(SystemdBackendTest, CreateNeverReplacesAUnit)
 {
     WriteFile(unitFile, "mine");

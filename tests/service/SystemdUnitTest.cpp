@@ -123,6 +123,33 @@ TEST(SystemdUnit, PushUnitRunsTheReceiverOnceTheNetworkIsUpAsItsOwnUserWritingIt
         EXPECT_FALSE(PushUnitFileText(path)) << path;
 }
 
+TEST(SystemdUnit, ImportFolderDropInLetsTheServiceWriteTheFolderWhereverItLies)
+{
+    const char* const head = "# Made by Tarvik from the setting setImportedDataDir: the import service writes its "
+                             "operation\n# files there.\n[Service]\n";
+    struct Case {
+        const char* folder;
+        std::optional<std::string> rest;
+    };
+    const Case cases[] = {
+        {"/srv/att", "ReadWritePaths=\"-/srv/att\"\n"},
+        {"/srv/100% \xd8\xaa", "ReadWritePaths=\"-/srv/100%% \xd8\xaa\"\n"},
+        {"/home/payroll/in", "ReadWritePaths=\"-/home/payroll/in\"\nProtectHome=read-only\n"},
+        {"/root", "ReadWritePaths=\"-/root\"\nProtectHome=read-only\n"},
+        {"/homework", "ReadWritePaths=\"-/homework\"\n"},
+        {"relative", std::nullopt},
+        {"", std::nullopt},
+        {"/srv/a\"b", std::nullopt},
+        {"/srv/a\\b", std::nullopt},
+        {"/srv/a\n[Service]", std::nullopt},
+        {"/srv/\xff", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto text = ImportFolderDropInText(c.folder);
+        EXPECT_EQ(text, c.rest ? std::optional<std::string>(head + *c.rest) : std::nullopt) << c.folder;
+    }
+}
+
 TEST(SystemdUnit, UnitFileRefusesWhatWouldInjectLines)
 {
     const ServiceDefinition good{"Tarvik", "Tarvik", "/opt/svc", {}};

@@ -13,7 +13,7 @@
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -180,4 +180,4 @@ int BackfillCommand::execute(const std::vector<std::string>& args, std::ostream&
     return kExitSuccess;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -2,7 +2,7 @@
 
 #include "Command.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // Asks a terminal that sends its own records to send a period's records again, at its next poll.
 class BackfillCommand : public Command {
@@ -11,4 +11,4 @@ public:
     int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override;
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -5,7 +5,7 @@
 #include "ReceiveCommand.h"
 #include "RunCommand.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 std::string Command::usage() const
 {
@@ -22,4 +22,4 @@ std::vector<std::unique_ptr<Command>> AllCommands()
     return commands;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

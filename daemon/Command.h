@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // Exit statuses of the program.
 inline constexpr int kExitSuccess = 0;
@@ -35,4 +35,4 @@ public:
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> AllCommands();
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 bool ParseDecimal(const std::string& text, int32_t& number)
 {
@@ -37,4 +37,4 @@ TOptionMatch MatchOption(const std::vector<std::string>& args, std::size_t& at, 
     return TOptionMatch::Other;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

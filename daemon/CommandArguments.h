@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // Decimal digits of a value an int32_t holds (a device number, a port), nothing else.
 bool ParseDecimal(const std::string& text, int32_t& number);
@@ -21,4 +21,4 @@ enum class TOptionMatch {
 TOptionMatch MatchOption(const std::vector<std::string>& args, std::size_t& at, std::string_view name,
                          std::string& value);
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

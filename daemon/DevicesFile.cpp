@@ -6,7 +6,7 @@
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 void ReadDevicesList(TEnrollDevicesList& devices)
 {
@@ -19,4 +19,4 @@ void ReadDevicesList(TEnrollDevicesList& devices)
         throw EServiceFileError(fileName + ": unreadable, or not a device list");
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

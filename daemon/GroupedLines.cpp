@@ -1,6 +1,6 @@
 #include "GroupedLines.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 void TGroupedLines::Print(const std::string& text)
 {
@@ -47,4 +47,4 @@ void TGroupedLines::End(std::size_t slot)
     }
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // The lines of several devices imported at once, written so that one device's lines never mix
 // with another's: one device at a time writes as its lines come; the others' lines wait until
@@ -31,4 +31,4 @@ private:
     std::map<std::size_t, bool> FEnded;                       // devices that ended while waiting
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

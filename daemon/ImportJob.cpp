@@ -15,7 +15,7 @@
 #include "env/ProgramLocks.h"
 #include "env/Settings.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -196,4 +196,4 @@ TPriority SummaryPriority(const TDeviceReport& report)
     return report.Succeeded() ? TPriority::Info : TPriority::Error;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -9,7 +9,7 @@
 #include "import/ParallelImport.h"
 #include "import/StopSignal.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // Where a job's lines go: its own (not of a device), and those of its devices.
 struct TJobOutput {
@@ -39,4 +39,4 @@ void RecoverImportingFlag(const TJobOutput& output);
 std::string SummaryText(const TDeviceReport& report);
 TPriority SummaryPriority(const TDeviceReport& report);
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

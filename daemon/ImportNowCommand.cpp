@@ -7,7 +7,7 @@
 #include "env/ProgramFolder.h"
 #include "sdk/SdkTimeouts.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -86,4 +86,4 @@ int ImportNowCommand::execute(const std::vector<std::string>& args, std::ostream
     return ExitStatus(status);
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -2,7 +2,7 @@
 
 #include "Command.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // One import of every active device (or of the numbered ones) now, in the foreground.
 class ImportNowCommand : public Command {
@@ -11,4 +11,4 @@ public:
     int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override;
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

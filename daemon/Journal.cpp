@@ -1,6 +1,6 @@
 #include "Journal.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 TPriority PriorityOf(TEnrollLogType type)
 {
@@ -26,4 +26,4 @@ void TJournal::Write(TPriority priority, std::string_view device, std::string_vi
     FOut << '<' << static_cast<int>(priority) << '>' << device << ": " << text << std::endl;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -7,7 +7,7 @@
 
 #include "core/EnrollLog.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // The priorities that the journal reads from a "<n>" at the start of a line.
 enum class TPriority { Error = 3, Warning = 4, Info = 6 };
@@ -28,4 +28,4 @@ private:
     std::ostream& FOut;
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

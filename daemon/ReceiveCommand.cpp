@@ -13,7 +13,7 @@
 #include "env/ProgramFolder.h"
 #include "push/PushService.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -160,4 +160,4 @@ int ReceiveCommand::execute(const std::vector<std::string>& args, std::ostream&,
     return finish(kExitSuccess);
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

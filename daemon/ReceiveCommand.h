@@ -2,7 +2,7 @@
 
 #include "Command.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // The receiver of the records that terminals send themselves, in the foreground, until it is told
 // to stop.
@@ -12,4 +12,4 @@ public:
     int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override;
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -12,7 +12,7 @@
 #include "env/Settings.h"
 #include "sdk/SdkTimeouts.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -105,4 +105,4 @@ int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std
     return kExitSuccess;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -2,7 +2,7 @@
 
 #include "Command.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // The background service: the daily automatic import, in the foreground, until it is told to stop.
 class RunCommand : public Command {
@@ -11,4 +11,4 @@ public:
     int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override;
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -5,7 +5,7 @@
 
 #include "core/DayTime.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::chrono::system_clock::time_point NextCheck(std::chrono::system_clock::time_
     return std::chrono::floor<std::chrono::minutes>(now) + std::chrono::minutes(1);
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

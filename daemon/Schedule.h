@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // Whether the day's automatic import is due at `now` (local date and time as a day count): the
 // automatic import is on, the last import was on an earlier day, and today's import time has
@@ -17,4 +17,4 @@ double LocalDayCount(std::chrono::system_clock::time_point moment);
 // When the settings are next read and the schedule checked: the start of the next minute.
 std::chrono::system_clock::time_point NextCheck(std::chrono::system_clock::time_point now);
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

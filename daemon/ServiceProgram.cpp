@@ -5,7 +5,7 @@
 #include "Command.h"
 #include "service/FileVersion.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -86,4 +86,4 @@ int ServiceMain(const std::vector<std::string>& args, std::ostream& out, std::os
     return (*command)->execute(rest, out, err);
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

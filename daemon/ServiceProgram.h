@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // tarvik-service with its arguments (without the program name): a subcommand, --help or
 // --version. Gives the exit status.
 int ServiceMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -11,7 +11,7 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -55,4 +55,4 @@ TServiceSettings LoadServiceSettings()
     return settings;
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

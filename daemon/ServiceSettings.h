@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 inline constexpr const char* kKeyParallelImports = "_ParallelImports";
 inline constexpr const char* kKeyRetryDelaySecs = "_RetryDelaySecs";
@@ -28,4 +28,4 @@ struct TServiceSettings {
 // is there but cannot be read throws EServiceFileError.
 TServiceSettings LoadServiceSettings();
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

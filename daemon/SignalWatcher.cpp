@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 namespace {
 
@@ -38,4 +38,4 @@ void TSignalWatcher::Watch()
     }
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 // Takes SIGTERM, SIGINT and SIGHUP away from their default action, which would end the process
 // in the middle of writing a file: they are blocked in the creating thread and in every thread
@@ -25,4 +25,4 @@ private:
     std::thread FThread;
 };
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -2,11 +2,11 @@
 
 #include <systemd/sd-daemon.h>
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 
 void NotifySystemd(const std::string& state)
 {
     sd_notify(0, state.c_str());
 }
 
-} // namespace tarvik::service
+} // namespace tarvik::daemon

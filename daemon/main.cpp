@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv)
 {
-    return tarvik::service::ServiceMain({argv + 1, argv + argc}, std::cout, std::cerr);
+    return tarvik::daemon::ServiceMain({argv + 1, argv + argc}, std::cout, std::cerr);
 }

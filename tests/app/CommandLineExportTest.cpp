@@ -19,7 +19,7 @@
 #include "core/JsonWriter.h"
 #include "env/AtomicFile.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -377,4 +377,4 @@ TEST_F(CommandLineExport, ReaderSeesTheOldFileOrTheNewOneNeverAPart)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

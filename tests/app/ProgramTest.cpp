@@ -20,7 +20,7 @@
 #include "TempFiles.h"
 #include "service/FileVersion.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 struct Outcome {
@@ -162,4 +162,4 @@ TEST(Program, ExportsWithAnAbsolutePathWithoutADisplay)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

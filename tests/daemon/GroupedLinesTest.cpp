@@ -4,7 +4,7 @@
 
 #include "GroupedLines.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 namespace {
 
 TEST(GroupedLines, OneDeviceWritesAsItGoesAndTheOthersComeOutWholeAfterIt)
@@ -30,4 +30,4 @@ TEST(GroupedLines, OneDeviceWritesAsItGoesAndTheOthersComeOutWholeAfterIt)
 }
 
 } // namespace
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -222,7 +222,7 @@ TEST_F(PushImportTest, TheDaysRunImportsThePushDeviceAndLaterRecordsGoIntoTheNex
 TEST_F(PushImportTest, ThePushDevicesSummaryNamesItsSpoolAndItsClockIsLeftToTheReceiver)
 {
     SetPushDevice(6, "PUSHFEW");
-    WriteSettings(std::string(service::kKeySyncTerminalClock) + "=1\n");
+    WriteSettings(std::string(daemon::kKeySyncTerminalClock) + "=1\n");
     Push("PUSHFEW", 3);
     std::string output;
     ASSERT_EQ(Run({"import-now"}, &output), 0) << output;

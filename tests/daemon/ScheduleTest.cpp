@@ -6,7 +6,7 @@
 #include "TempFiles.h"
 #include "core/DayTime.h"
 
-namespace tarvik::service {
+namespace tarvik::daemon {
 namespace {
 
 using namespace std::chrono;
@@ -94,4 +94,4 @@ TEST(Schedule, TheNextCheckIsTheStartOfTheNextMinute)
 }
 
 } // namespace
-} // namespace tarvik::service
+} // namespace tarvik::daemon

@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& os, const TEnrollMovement& m)
     return os << "{" << m.EmpId << "," << m.MoveType << "," << m.MoveDate << "," << m.MoveTime << "}";
 }
 
-namespace testing {
+namespace test {
 namespace {
 
 using protocol::AttendanceRecord;
@@ -485,5 +485,5 @@ TEST_F(AttendanceImport, WithoutASaveStepTheTerminalKeepsItsLog)
 }
 
 } // namespace
-} // namespace testing
+} // namespace test
 } // namespace tarvik

@@ -12,7 +12,7 @@
 #include "device/PushConnection.h"
 #include "push/PushFiles.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 using sim::TerminalSim;
@@ -331,4 +331,4 @@ TEST(PushTerminalAddress, NumericAddressesInTheFormTheReceiverSeesCallersIn)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -12,7 +12,7 @@
 #include "core/EnrollDevice.h"
 #include "device/SharedSdk.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 
 // A log line as the list holds it: its text, and the kind and device of its record.
 struct LoggedLine {
@@ -72,4 +72,4 @@ inline SdkTimeouts ShortTimeouts()
     return t;
 }
 
-} // namespace tarvik::testing
+} // namespace tarvik::test

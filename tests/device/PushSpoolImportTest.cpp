@@ -14,7 +14,7 @@
 #include "push/PushSpool.h"
 #include "push/PushSpoolTake.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 push::PushRecord Punch(const std::string& pin, int minute, int status = 0)
@@ -247,4 +247,4 @@ TEST_F(PushSpoolImport, ImportKilledBeforeOrAfterTheSaveLosesAndDoublesNothing)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

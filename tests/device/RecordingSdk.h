@@ -6,7 +6,7 @@
 
 #include "sdk/TerminalSdk.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 
 // Passes every call on to a real SDK object and notes it as "Name(arguments)", so that a test
 // can see which calls device code made and with which numbers.
@@ -123,4 +123,4 @@ private:
     std::shared_ptr<std::vector<std::string>> calls_;
 };
 
-} // namespace tarvik::testing
+} // namespace tarvik::test

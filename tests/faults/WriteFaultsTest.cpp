@@ -30,7 +30,7 @@
 
 namespace fs = std::filesystem;
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 class WriteFaults : public ::testing::Test {
@@ -218,4 +218,4 @@ TEST_F(WriteFaults, SettingsFileLockedByAnotherWriter)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -6,7 +6,7 @@
 #include "ImportTestSupport.h"
 #include "import/DeviceImport.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 struct Imported {
@@ -124,4 +124,4 @@ TEST_F(ImportTest, ThreadsWithAnSdkOfTheirOwnConnectThroughDifferentObjects)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

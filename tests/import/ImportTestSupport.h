@@ -13,7 +13,7 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 
 // A program folder and an output folder of their own, simulated terminals on loopback and a
 // device list whose devices reach them; the SDK objects under short deadlines.
@@ -62,4 +62,4 @@ inline sim::TerminalSimOptions Silent()
     return o;
 }
 
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -3,7 +3,7 @@
 #include "env/PackedFile.h"
 #include "sdk/ProtocolCodes.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 struct RunResult {
@@ -112,4 +112,4 @@ TEST_F(ImportTest, AStopEndsTheWaitBeforeAnotherTry)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

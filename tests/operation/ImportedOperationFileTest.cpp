@@ -17,7 +17,7 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 constexpr const char* kGuid = "{5B0F1D3E-8C2A-4F6B-9E7D-1A2B3C4D5E6F}";
@@ -112,4 +112,4 @@ TEST_F(ImportedOperationFile, PunchesAtTheEdgesOfTheDayKeepTheirOwnTimes)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -15,7 +15,7 @@
 #include "sdk/Packet.h"
 #include "sdk/ProtocolCodes.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 using sim::SendMode;
@@ -476,4 +476,4 @@ TEST(NetworkSdk, HostNameLookupEndsWithTheConnectDeadline)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -5,7 +5,7 @@
 
 #include "SimTestSupport.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -137,4 +137,4 @@ TEST(FaultyTerminal, NobodyListeningFailsFast)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

@@ -11,7 +11,7 @@
 #include "sdk/NetworkSdk.h"
 #include "sdk/RecordTime.h"
 
-namespace tarvik::testing {
+namespace tarvik::test {
 
 // Deadlines that a healthy simulator on loopback meets with a wide margin, even under sanitizers.
 inline SdkTimeouts GenerousTimeouts()
@@ -83,4 +83,4 @@ inline sim::TerminalSimOptions SimWith(std::size_t records, std::size_t recordSi
     return o;
 }
 
-} // namespace tarvik::testing
+} // namespace tarvik::test

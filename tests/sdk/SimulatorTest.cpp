@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace tarvik::testing {
+namespace tarvik::test {
 namespace {
 
 std::vector<uint8_t> Framed(uint16_t code, uint16_t replyNumber, std::vector<uint8_t> data = {})
@@ -88,7 +88,7 @@ TEST(RequestParser, DatagramsAndArgumentsOfAnyLength)
 
 // ---- record files ----
 
-class TempDir : public ::testing::Test {
+class SimFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -105,7 +105,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-using SimRecordFiles = TempDir;
+using SimRecordFiles = SimFolderTest;
 
 TEST_F(SimRecordFiles, CsvReadsRecordsAndSkipsHeaderCommentsAndBlankLines)
 {
@@ -220,7 +220,7 @@ private:
     int out_ = -1;
 };
 
-using SimProgramTest = TempDir;
+using SimProgramTest = SimFolderTest;
 
 TEST_F(SimProgramTest, ServesItsRecordsOnThePortItPrints)
 {
@@ -257,4 +257,4 @@ TEST_F(SimProgramTest, RefusesOptionsItCannotServe)
 }
 
 } // namespace
-} // namespace tarvik::testing
+} // namespace tarvik::test

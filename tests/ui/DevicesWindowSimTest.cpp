@@ -20,9 +20,9 @@ class DevicesWindowSimTest : public DevicesWindowFixture {
 protected:
     void SetUp() override
     {
-        SetSharedSdkFactory([] { return CreateNetworkSdk(testing::GenerousTimeouts()); });
+        SetSharedSdkFactory([] { return CreateNetworkSdk(GenerousTimeouts()); });
         {
-            TerminalSim gone(testing::SimWith(0));
+            TerminalSim gone(SimWith(0));
             closedPort = gone.Port();
         }
         Open(TestConnection);
@@ -45,7 +45,7 @@ protected:
         Type("edtComPort", QStringLiteral("COM1"));
     }
 
-    TerminalSim terminal{testing::SimWith(0)};
+    TerminalSim terminal{SimWith(0)};
     uint16_t closedPort = 0;
 };
 

@@ -493,7 +493,7 @@ TEST_F(ImportWindowTest, AFailingDeviceLeavesNothingSavedAndTheRunGoesOn)
     sim::TerminalSim& few = AddTerminal("Few", Answering(3));
     sim::TerminalSim& broken = AddTerminal("Broken", Answering(0));
     for (int day : {27, 28, 31, 1, 2, 3})
-        broken.Punch(tarvik::testing::Punch("5", {2026, day < 4 ? 3 : 2, day, 8, 0, 0})); // 31 February does not exist
+        broken.Punch(tarvik::test::Punch("5", {2026, day < 4 ? 3 : 2, day, 8, 0, 0})); // 31 February does not exist
     sim::TerminalSim& good = AddTerminal("Good", Answering(6));
     Open();
 

@@ -8,12 +8,12 @@
 #include "ServiceSettings.h"
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
-#include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
 #include "env/ProgramLocks.h"
 #include "env/Settings.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::daemon {
 
@@ -140,7 +140,7 @@ TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput&
         if (GetProgramFolder(true).empty())
             return TJobStatus::Unusable;
         const TServiceSettings settings = LoadServiceSettings();
-        const auto runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
+        const auto runLock = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
         if (!runLock) {
             output.message(TPriority::Error,
                            "Another import is running (" + GetRunLockPath() + " is held); no terminal was contacted");
@@ -149,7 +149,7 @@ TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput&
         return ImportChosen(settings, deviceIds, output, stop);
     } catch (const EServiceFileError& e) {
         output.message(TPriority::Error, e.what());
-    } catch (const EFileError& e) {
+    } catch (const sys::ESystemError& e) {
         output.message(TPriority::Error, e.what());
     } catch (const EIniFileException& e) {
         output.message(TPriority::Error, e.what());
@@ -162,7 +162,7 @@ void RecoverImportingFlag(const TJobOutput& output)
     try {
         if (GetProgramFolder(true).empty() || !ReadSettingBool(kKeyIsImporting, false))
             return;
-        const auto runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
+        const auto runLock = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
         if (!runLock)
             return;
         SetImportingFlag(false);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "sdk/RecordTime.h"
+#include "sys/DurableFile.h"
 
 namespace tarvik::sim {
 
@@ -130,18 +131,10 @@ std::vector<AttendanceRecord> ReadRecordsCsv(const std::string& path)
 
 void WriteRecordsCsv(const std::string& path, const std::vector<AttendanceRecord>& records)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& r : records) {
-            out << r.userId << ',' << int{r.inOutMode} << ',' << int{r.verifyMode} << ',' << FormatMoment(r.time)
-                << '\n';
-        }
-        out.flush();
-        if (!out)
-            throw std::runtime_error("cannot write " + temporary);
-    }
-    std::filesystem::rename(temporary, path);
+    std::ostringstream out;
+    for (const auto& r : records)
+        out << r.userId << ',' << int{r.inOutMode} << ',' << int{r.verifyMode} << ',' << FormatMoment(r.time) << '\n';
+    sys::WriteDurably(path, out.str(), sys::kSharedFile);
 }
 
 } // namespace tarvik::sim

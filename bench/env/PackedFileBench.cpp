@@ -13,12 +13,12 @@
 
 #include "../ZlibAlone.h"
 #include "core/EnrollDevice.h"
-#include "env/AtomicFile.h"
 #include "env/CodePage.h"
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
 #include "env/Settings.h"
 #include "env/TextLines.h"
+#include "sys/DurableFile.h"
 
 namespace {
 
@@ -123,9 +123,7 @@ int main(int argc, char** argv)
     // An operation saved with its whole text in memory, then packed at once.
     const tarvik::TEnrollOperation& operation = device.EnrollOperation;
     Row("save with the whole text (AsJSonStr, PackText)", Fastest([&] {
-            tarvik::AtomicFileWriter writer(file, 0644);
-            writer.Write(tarvik::PackText(operation.AsJSonStr()));
-            writer.Commit();
+            tarvik::sys::WriteDurably(file, tarvik::PackText(operation.AsJSonStr()), tarvik::sys::kSharedFile);
         }),
         deflateOnly);
     // Made, converted and packed in pieces, the text on a second thread.

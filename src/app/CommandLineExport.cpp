@@ -8,8 +8,8 @@
 #include "app/FindSwitch.h"
 #include "core/JsonWriter.h"
 #include "device/DecimalText.h"
-#include "env/FileError.h"
 #include "sdk/NetworkSdk.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 
@@ -211,8 +211,8 @@ int RunCommandLineExport(const TExportSwitches& Switches, std::ostream& errors)
         }
         WriteExportDocument(Switches, sdk.get(), file);
         file.Commit();
-    } catch (const EFileError& e) {
-        errors << "tarvik: the result file \"" << e.FileName() << "\" could not be written: " << e.Reason() << '\n';
+    } catch (const sys::ESystemError& e) {
+        errors << "tarvik: the result file \"" << e.Path() << "\" could not be written: " << e.Reason() << '\n';
         return 1;
     }
     return 0;

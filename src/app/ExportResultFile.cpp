@@ -4,10 +4,9 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
-#include "env/FileError.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 
@@ -16,19 +15,19 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 // Read and write for everyone the process's umask allows, as a file the program creates plainly.
-mode_t NewFileMode()
+sys::Permissions NewFileMode()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-std::unique_ptr<AtomicFileWriter> OpenWriter(const std::string& target)
+std::unique_ptr<sys::DurableWriter> OpenWriter(const std::string& target)
 {
     struct stat st {};
     if (target.empty() || target.back() == '/' || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-        throw EFileError(target, std::strerror(EISDIR));
-    return std::make_unique<AtomicFileWriter>(target, NewFileMode());
+        throw sys::ESystemError(EISDIR, "Cannot create file", target);
+    return std::make_unique<sys::DurableWriter>(target, NewFileMode());
 }
 
 } // namespace

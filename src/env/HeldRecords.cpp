@@ -1,24 +1,18 @@
 #include "env/HeldRecords.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
-#include "env/AtomicFile.h"
-#include "env/FileError.h"
 #include "env/ProgramFolder.h"
+#include "sys/DurableFile.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 
 namespace {
-
-// Readable by the site's other programs, like the operation files they sit beside.
-constexpr mode_t kHeldFileMode = 0644;
 
 std::string HeldFolderPath()
 {
@@ -51,17 +45,6 @@ std::string LocalNow()
     return text;
 }
 
-[[noreturn]] void Fail(const std::string& file, int error)
-{
-    throw EFileError(file, std::strerror(error));
-}
-
-void Sync(const std::string& folder)
-{
-    if (const int error = SyncFolder(folder); error != 0)
-        Fail(folder, error);
-}
-
 } // namespace
 
 std::string HeldRecordsFilePath(int32_t deviceId)
@@ -92,35 +75,11 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         if (!CreateDirectoryForEveryone(folder) && errno != EEXIST)
-            Fail(folder, errno);
-        Sync(ProgramFolderPath());
+            throw sys::ESystemError(errno, "Cannot create folder", folder);
+        sys::FlushFolder(ProgramFolderPath());
     }
-    const std::string file = HeldRecordsFilePath(deviceId);
-    const bool existed = ::stat(file.c_str(), &info) == 0;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kHeldFileMode);
-    if (fd < 0)
-        Fail(file, errno);
-    std::size_t done = 0;
-    const off_t before = ::lseek(fd, 0, SEEK_END);
-    int error = before < 0 || (!existed && ::fchmod(fd, kHeldFileMode) != 0) ? errno : 0;
-    while (error == 0 && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = n < 0 ? errno : ENOSPC;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && ::fdatasync(fd) != 0)
-        error = errno;
-    if (error != 0 && done > 0 && before >= 0) // no torn line for the next records to follow
-        (void)::ftruncate(fd, before);
-    ::close(fd);
-    if (error != 0)
-        Fail(file, error);
-    if (!existed)
-        Sync(folder);
+    sys::File file = sys::OpenDurably(HeldRecordsFilePath(deviceId), sys::kSharedFile);
+    sys::AppendDurably(file, text);
 }
 
 } // namespace tarvik

@@ -22,8 +22,8 @@ std::string HeldRecordsFilePath(int32_t deviceId);
 // lines flushed, and the folder too when the file or the folder is new) before it returns. A line
 // is TAB-separated: when the record was held (local time), "Reason=...", then "name=value" for
 // each field; control characters and backslashes in a value are written as "\xNN" and "\\", so a
-// line stays one line. Pull and push imports share it. Throws EFileError when the folder or the
-// file cannot be made or written.
+// line stays one line. Pull and push imports share it. Throws sys::ESystemError when the folder or
+// the file cannot be made or written.
 void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records);
 
 } // namespace tarvik

@@ -1,19 +1,12 @@
 #include "env/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
-#include "env/AtomicFile.h"
-#include "env/FileError.h"
+#include "sys/DurableFile.h"
+#include "sys/FileLock.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
@@ -21,7 +14,7 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The private-profile buffer holds 2,048 characters with the terminating zero.
 constexpr std::size_t kMaxValueChars = 2047;
-constexpr mode_t kIniFileMode = 0644;
+constexpr sys::Permissions kIniFileMode = sys::kSharedFile;
 // A writer that holds the lock longer than this has hung; the write then fails.
 constexpr auto kLockWait = std::chrono::seconds(5);
 
@@ -100,34 +93,6 @@ std::string CutToUtf16Units(const std::string& text, std::size_t limit)
     }
     return text;
 }
-
-// An advisory lock on "<file>.lock", shared by every process that writes the file.
-class FileLock {
-public:
-    explicit FileLock(const std::string& fileName)
-    {
-        const std::string lockName = fileName + ".lock";
-        FFd = ::open(lockName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kIniFileMode);
-        if (FFd < 0)
-            throw EIniFileException(fileName, std::strerror(errno));
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-        while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-                ::close(FFd);
-                throw EIniFileException(fileName, error == EWOULDBLOCK ? "another program holds the file's lock"
-                                                                       : std::strerror(error));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    ~FileLock() { ::close(FFd); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int FFd = -1;
-};
 
 } // namespace
 
@@ -270,14 +235,15 @@ IniDocument ReadIniFile(const std::string& fileName)
 
 void UpdateIniFile(const std::string& fileName, const std::function<void(IniDocument&)>& change)
 {
-    FileLock lock(fileName);
-    IniDocument document = ReadIniFile(fileName);
-    change(document);
     try {
-        AtomicFileWriter writer(fileName, kIniFileMode);
-        writer.Write(document.Text());
-        writer.Commit();
-    } catch (const EFileError& error) {
+        // Every process that writes the file takes the lock of "<file>.lock" first.
+        const auto lock = sys::FileLock::TakeWithin(fileName + ".lock", sys::FileLock::Kind::Exclusive, kLockWait);
+        if (!lock)
+            throw EIniFileException(fileName, "another program holds the file's lock");
+        IniDocument document = ReadIniFile(fileName);
+        change(document);
+        sys::WriteDurably(fileName, document.Text(), kIniFileMode);
+    } catch (const sys::ESystemError& error) {
         throw EIniFileException(fileName, error.Reason());
     }
 }

@@ -1,17 +1,18 @@
 #include "env/OperationFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/DayTime.h"
-#include "env/AtomicFile.h"
 #include "env/CodePage.h"
-#include "env/FileError.h"
 #include "env/Guid.h"
 #include "env/PackedFile.h"
 #include "env/PackedStream.h"
 #include "env/PiecePipeline.h"
 #include "env/Settings.h"
+#include "sys/DurableFile.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
@@ -26,7 +27,7 @@ constexpr std::size_t kPiecesInFlight = 4;
 
 // The operation document as a packed text file, produced, converted and packed in pieces; the
 // bytes are those of PackText(AsJSonStr()).
-void WriteOperationDocument(const TEnrollOperation& op, AtomicFileWriter& writer)
+void WriteOperationDocument(const TEnrollOperation& op, sys::DurableWriter& writer)
 {
     CodePageEncoder encoder;
     // Only the texts can hold characters past ASCII, so they decide between the code page and
@@ -91,7 +92,7 @@ bool SaveOperationFile(TEnrollDevice& device, std::string& fileName)
     op.DeviceGuid = device.DeviceGuid;
     const double now = Now();
     const std::string first = OperationFileName(ImportedDataDir, device.DeviceId, now);
-    AtomicFileWriter writer(first, kOperationFileMode);
+    sys::DurableWriter writer(first, kOperationFileMode);
     WriteOperationDocument(op, writer);
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
         const std::string name = OperationFileName(ImportedDataDir, device.DeviceId, now, copy);
@@ -100,7 +101,8 @@ bool SaveOperationFile(TEnrollDevice& device, std::string& fileName)
             return true;
         }
     }
-    throw EFileError(first, "every name up to copy " + std::to_string(kMaxCopies) + " is taken");
+    throw sys::ESystemError(EEXIST, "Cannot create file", first,
+                            "every name up to copy " + std::to_string(kMaxCopies) + " is taken");
 }
 
 } // namespace tarvik

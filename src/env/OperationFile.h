@@ -1,16 +1,15 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
 #include "core/EnrollDevice.h"
+#include "sys/File.h"
 
 namespace tarvik {
 
 // Operation files are for a payroll system to pick up, which may run as another user.
-inline constexpr mode_t kOperationFileMode = 0644;
+inline constexpr sys::Permissions kOperationFileMode = sys::kSharedFile;
 
 // With `Stamp` set, gives the device's operation the next operation number (written to the
 // settings file at once, see TakeNextOperationId) and a new GUID (empty text when none could be
@@ -24,7 +23,7 @@ std::string OperationFileName(const std::string& folder, int32_t deviceId, doubl
 // Sets the operation's device number, name and GUID from the device, then writes its document
 // as a packed file into ImportedDataDir, named for the device and the current local time; when
 // that name is taken, the next free "_2", "_3", ... (no operation file ever replaces another).
-// `fileName` receives the name written. True; throws EFileError, naming the file and the reason,
+// `fileName` receives the name written. True; throws sys::ESystemError, naming the file and the reason,
 // when the file cannot be written.
 bool SaveOperationFile(TEnrollDevice& device, std::string& fileName);
 

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <new>
 
-#include "env/AtomicFile.h"
 #include "env/CodePage.h"
 #include "env/PackedStream.h"
 #include "env/QuorinCipher.h"
 #include "env/Settings.h"
 #include "env/TextLines.h"
+#include "sys/DurableFile.h"
 
 namespace tarvik {
 namespace {
@@ -149,13 +149,6 @@ std::string ReadWholeFile(const std::string& fileName, std::string& bytes)
     return error;
 }
 
-void WriteAtomically(const std::string& fileName, const std::string& bytes, mode_t permissions)
-{
-    AtomicFileWriter writer(fileName, permissions);
-    writer.Write(bytes);
-    writer.Commit();
-}
-
 } // namespace
 
 std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t number, std::string_view key)
@@ -231,18 +224,18 @@ std::string UnpackText(PackedContents contents)
 }
 
 void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
-                     int32_t number, mode_t permissions)
+                     int32_t number, sys::Permissions permissions)
 {
-    WriteAtomically(fileName, BuildPackedFile(EncodeText(JoinLines(list)), tag, number, PackKey), permissions);
+    sys::WriteDurably(fileName, BuildPackedFile(EncodeText(JoinLines(list)), tag, number, PackKey), permissions);
 }
 
-bool WritePackedText(const std::string& fileName, const std::string& text, mode_t permissions)
+bool WritePackedText(const std::string& fileName, const std::string& text, sys::Permissions permissions)
 {
     // Room for the last line's CR LF, so that a text of one line is copied once only.
     std::string copy;
     copy.reserve(text.size() + 2);
     copy.assign(text);
-    WriteAtomically(fileName, PackText(std::move(copy)), permissions);
+    sys::WriteDurably(fileName, PackText(std::move(copy)), permissions);
     return true;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sys/File.h"
 
 // Packed data files: a header that names the format and the application, then the text (lines
 // ending in CR LF, in the code page) compressed as one zlib stream and enciphered with
@@ -19,18 +19,19 @@ inline constexpr const char* kPackedTag = "Tarvik";
 inline constexpr int32_t kPackedFormat = 1;
 // Packed files are readable by their owner alone unless the caller says otherwise: the device
 // list holds the terminals' communication passwords.
-inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr sys::Permissions kPrivateFileMode = sys::kPrivateFile;
 // Nothing this system writes comes near it: a payload that grows past it is refused.
 inline constexpr std::size_t kMaxPackedTextBytes = std::size_t{1} << 30;
 
 // Writes the lines, each followed by CR LF, as a packed file with `tag` and `number`. The file is
 // written in full under a temporary name and then renamed over `fileName`; on any failure the old
-// file stays whole and EFileError is thrown.
+// file stays whole and sys::ESystemError is thrown.
 void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
-                     int32_t number, mode_t permissions = kPrivateFileMode);
+                     int32_t number, sys::Permissions permissions = kPrivateFileMode);
 // The text as the lines of a packed file with the tag "Tarvik" and the format number 1. True;
 // throws like WritePackedList.
-bool WritePackedText(const std::string& fileName, const std::string& text, mode_t permissions = kPrivateFileMode);
+bool WritePackedText(const std::string& fileName, const std::string& text,
+                     sys::Permissions permissions = kPrivateFileMode);
 
 // The bytes of the packed file that WritePackedText writes; the text is taken over.
 std::string PackText(std::string text);

@@ -5,18 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 
-#include "env/AtomicFile.h"
-#include "env/FileError.h"
 #include "env/ProgramFolder.h"
+#include "sys/DurableFile.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 
 namespace {
-
-constexpr mode_t kPushDevicesFileMode = 0644;
 
 bool HasControl(const std::string& text)
 {
@@ -64,13 +61,11 @@ void WritePushDevicesFile(const TEnrollDevicesList& list)
     const std::string folder = ProgramFolderPath() + kPushFolderName;
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 && !CreateDirectoryForEveryone(folder) && errno != EEXIST)
-        throw EFileError(PushDevicesFilePath(), std::strerror(errno));
+        throw sys::ESystemError(errno, "Cannot create folder", folder);
     std::string text;
     for (const TPushDevice& d : PushDevicesOf(list))
         text += std::to_string(d.DeviceId) + '\t' + d.Serial + '\t' + d.Address + '\n';
-    AtomicFileWriter writer(PushDevicesFilePath(), kPushDevicesFileMode);
-    writer.Write(text);
-    writer.Commit();
+    sys::WriteDurably(PushDevicesFilePath(), text, sys::kSharedFile);
 }
 
 std::optional<std::vector<TPushDevice>> ReadPushDevicesFile()
@@ -80,7 +75,7 @@ std::optional<std::vector<TPushDevice>> ReadPushDevicesFile()
     if (!in) {
         if (errno == ENOENT)
             return std::nullopt;
-        throw EFileError(file, std::strerror(errno));
+        throw sys::ESystemError(errno, "Cannot read file", file);
     }
     std::vector<TPushDevice> devices;
     for (std::string line; std::getline(in, line);) {
@@ -89,7 +84,7 @@ std::optional<std::vector<TPushDevice>> ReadPushDevicesFile()
             devices.push_back(std::move(device));
     }
     if (in.bad())
-        throw EFileError(file, "cannot be read");
+        throw sys::ESystemError(EIO, "Cannot read file", file);
     return devices;
 }
 

@@ -30,10 +30,11 @@ std::vector<TPushDevice> PushDevicesOf(const TEnrollDevicesList& list);
 std::string PushDevicesFilePath();
 
 // Writes the receiver's copy from the device list, whole or not at all (mode 0644: the receiver's
-// folder keeps others out). Whatever writes the device list calls it. Throws EFileError.
+// folder keeps others out). Whatever writes the device list calls it. Throws sys::ESystemError.
 void WritePushDevicesFile(const TEnrollDevicesList& list);
 
-// The receiver's copy; nothing when there is none yet. Throws EFileError when it cannot be read.
+// The receiver's copy; nothing when there is none yet. Throws sys::ESystemError when it cannot be
+// read.
 // Lines that are not entries are skipped.
 std::optional<std::vector<TPushDevice>> ReadPushDevicesFile();
 

@@ -1,14 +1,13 @@
 #include "env/QuorinCipher.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "sys/FileLock.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
@@ -67,20 +66,19 @@ void TransformStream(std::string_view key, std::iostream& stream, int sign)
 bool TransformFile(std::string_view key, const std::string& fileName, int sign)
 {
     // Exclusive access while the file is rewritten.
-    const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    bool done = false;
-    if (locked) {
+    try {
+        const sys::File held = sys::File::Open(fileName, sys::OpenMode::ReadWrite);
+        const auto lock = sys::FileLock::TryTake(held, sys::FileLock::Kind::Exclusive);
+        if (!lock)
+            return false;
         std::fstream file(fileName, std::ios::in | std::ios::out | std::ios::binary);
-        if (file) {
-            TransformStream(key, file, sign);
-            done = static_cast<bool>(file.flush());
-        }
+        if (!file)
+            return false;
+        TransformStream(key, file, sign);
+        return static_cast<bool>(file.flush());
+    } catch (const sys::ESystemError&) {
+        return false;
     }
-    ::close(fd);
-    return done;
 }
 
 void TransformList(std::string_view key, std::vector<std::string>& list, int sign)

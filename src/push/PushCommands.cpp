@@ -1,15 +1,11 @@
 #include "push/PushCommands.h"
 
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <stdexcept>
-#include <system_error>
-#include <unistd.h>
 
-#include "push/DurableFile.h"
-#include "push/FileLock.h"
 #include "push/PushFiles.h"
+#include "sys/DurableFile.h"
+#include "sys/FileLock.h"
 
 namespace tarvik::push {
 
@@ -19,25 +15,18 @@ namespace {
 // replaced whole and so cannot carry a lock of their own.
 class LockedQueue {
 public:
-    explicit LockedQueue(const std::filesystem::path& file, int flags)
-        : FFile(file), FFd(::open(file.c_str(), flags | O_CLOEXEC, 0600))
+    // The file is made when missing, its name flushed so that a command queued in it survives.
+    explicit LockedQueue(const std::filesystem::path& file)
+        : FFile(sys::OpenDurably(file)), FLock(sys::FileLock::Take(FFile, sys::FileLock::Kind::Exclusive))
     {
-        if (FFd.Get() < 0)
-            ThrowFileError("cannot open", file);
-        TakeFolderOwner(FFd.Get(), file);
-        FLock.emplace(FFd.Get(), LOCK_EX);
+        // Made by a backfill run as root, it stays the receiver's to read and empty.
+        sys::GiveOwnerOf(file.parent_path(), file);
     }
-    int Handle() const { return FFd.Get(); }
-    void Sync() const
-    {
-        if (::fsync(FFd.Get()) != 0)
-            ThrowFileError("cannot flush", FFile);
-    }
+    sys::File& File() { return FFile; }
 
 private:
-    std::filesystem::path FFile;
-    Fd FFd;
-    std::optional<FileLock> FLock;
+    sys::File FFile;
+    sys::FileLock FLock;
 };
 
 std::vector<std::string> Lines(const std::string& text)
@@ -65,7 +54,7 @@ bool ReadField(std::string_view& line, int64_t& value)
 std::vector<SentCommand> ReadSent(const std::filesystem::path& file)
 {
     std::vector<SentCommand> sent;
-    for (const std::string& text : Lines(ReadWhole(file))) {
+    for (const std::string& text : Lines(sys::ReadWholeFile(file))) {
         std::string_view line = text;
         SentCommand c;
         int64_t sends = 0;
@@ -81,12 +70,12 @@ std::vector<SentCommand> ReadSent(const std::filesystem::path& file)
 void WriteSent(const std::filesystem::path& file, const std::vector<SentCommand>& sent)
 {
     if (sent.empty())
-        return RemoveDurably(file);
+        return sys::RemoveDurably(file);
     std::string text;
     for (const SentCommand& c : sent)
         text += std::to_string(c.Id) + '\t' + std::to_string(c.Sends) + '\t' + std::to_string(c.LastSent) + '\t' +
                 c.Command + '\n';
-    WriteDurably(file, text);
+    sys::WriteDurably(file, text);
 }
 
 // A command whose second run could do harm when the first one did run and only its result was lost.
@@ -104,15 +93,8 @@ std::string BackfillCommand(const std::string& from, const std::string& to)
 
 void QueueCommand(const std::filesystem::path& folder, int32_t deviceId, const std::string& command)
 {
-    const auto file = CommandsFile(folder, deviceId);
-    const bool existed = std::filesystem::exists(file);
-    const LockedQueue queue(file, O_WRONLY | O_APPEND | O_CREAT);
-    const std::string line = command + "\n";
-    if (::write(queue.Handle(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        ThrowFileError("cannot write", file);
-    queue.Sync();
-    if (!existed)
-        SyncFolder(folder);
+    LockedQueue queue(CommandsFile(folder, deviceId));
+    sys::AppendDurably(queue.File(), command + "\n");
 }
 
 CommandPoll PollCommands(const std::filesystem::path& folder, int32_t deviceId,
@@ -125,8 +107,8 @@ CommandPoll PollCommands(const std::filesystem::path& folder, int32_t deviceId,
     if (!std::filesystem::exists(queueFile) && !std::filesystem::exists(sentFile))
         return poll;
 
-    const LockedQueue queue(queueFile, O_RDWR | O_CREAT);
-    const std::vector<std::string> queued = Lines(ReadFrom(queue.Handle(), 0, queueFile));
+    LockedQueue queue(queueFile);
+    const std::vector<std::string> queued = Lines(queue.File().ReadFrom(0));
     std::vector<SentCommand> waiting = ReadSent(sentFile);
     const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
 
@@ -152,9 +134,8 @@ CommandPoll PollCommands(const std::filesystem::path& folder, int32_t deviceId,
     // Noted as sent before it leaves the queue: a crash in between sends it twice, never loses it.
     WriteSent(sentFile, kept);
     if (!queued.empty()) {
-        if (::ftruncate(queue.Handle(), 0) != 0)
-            ThrowFileError("cannot empty", queueFile);
-        queue.Sync();
+        queue.File().Truncate(0);
+        queue.File().Flush();
     }
     return poll;
 }
@@ -164,7 +145,7 @@ std::optional<SentCommand> CommandAnswered(const std::filesystem::path& folder, 
     const auto sentFile = SentFile(folder, deviceId);
     if (!std::filesystem::exists(sentFile))
         return std::nullopt;
-    const LockedQueue queue(CommandsFile(folder, deviceId), O_RDWR | O_CREAT);
+    const LockedQueue queue(CommandsFile(folder, deviceId));
     std::vector<SentCommand> waiting = ReadSent(sentFile);
     const auto answered =
         std::find_if(waiting.begin(), waiting.end(), [&](const SentCommand& c) { return c.Id == id; });

@@ -21,7 +21,7 @@ namespace tarvik::push {
 // The command that makes a terminal send the records of a period again; times "YYYY-MM-DD HH:MM:SS".
 std::string BackfillCommand(const std::string& from, const std::string& to);
 
-// Appends the command durably. Throws std::system_error when it cannot.
+// Appends the command durably. Throws sys::ESystemError when it cannot.
 void QueueCommand(const std::filesystem::path& folder, int32_t deviceId, const std::string& command);
 
 struct SentCommand {
@@ -42,13 +42,13 @@ struct CommandPoll {
 };
 
 // What to send at a poll at `now`; `newId` numbers the commands queued since the last poll.
-// Throws std::system_error when the files cannot be read or written.
+// Throws sys::ESystemError when the files cannot be read or written.
 CommandPoll PollCommands(const std::filesystem::path& folder, int32_t deviceId,
                          std::chrono::system_clock::time_point now, const CommandResend& resend,
                          const std::function<int64_t()>& newId);
 
 // The terminal posted the result of command `id`: it leaves the sent commands. The command, when
-// it was waiting for its result. Throws std::system_error when the file cannot be written.
+// it was waiting for its result. Throws sys::ESystemError when the file cannot be written.
 std::optional<SentCommand> CommandAnswered(const std::filesystem::path& folder, int32_t deviceId, int64_t id);
 
 // The commands waiting for their result.

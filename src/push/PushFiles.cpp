@@ -1,9 +1,12 @@
 #include "push/PushFiles.h"
 
+#include <charconv>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
 #include "env/ProgramFolder.h"
+#include "sys/DurableFile.h"
 
 namespace tarvik::push {
 
@@ -64,6 +67,23 @@ std::filesystem::path NextSpoolFile(const std::filesystem::path& folder, int32_t
 std::filesystem::path CompactingFile(const std::filesystem::path& folder, int32_t deviceId)
 {
     return DeviceFile(folder, deviceId, ".compacting");
+}
+
+uint64_t ReadMark(const std::filesystem::path& file)
+{
+    const std::string text = sys::ReadWholeFile(file);
+    if (text.empty())
+        return 0;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end == text.data() || *end != '\n')
+        throw std::runtime_error("damaged file " + file.string());
+    return value;
+}
+
+void WriteMark(const std::filesystem::path& file, uint64_t mark)
+{
+    sys::WriteDurably(file, std::to_string(mark) + "\n");
 }
 
 std::optional<std::chrono::system_clock::time_point> LastHeard(const std::filesystem::path& folder, int32_t deviceId)

@@ -27,6 +27,13 @@ std::filesystem::path SentFile(const std::filesystem::path& folder, int32_t devi
 std::filesystem::path NextSpoolFile(const std::filesystem::path& folder, int32_t deviceId);
 std::filesystem::path CompactingFile(const std::filesystem::path& folder, int32_t deviceId);
 
+// The number a mark file ("<id>.taken", "<id>.taking", "<id>.compacting") holds, "<digits>\n";
+// 0 when the file is missing. Throws sys::ESystemError when it cannot be read, std::runtime_error
+// when it holds anything else.
+uint64_t ReadMark(const std::filesystem::path& file);
+// Replaces the mark file durably.
+void WriteMark(const std::filesystem::path& file, uint64_t mark);
+
 // The time of the terminal's last request, if the receiver ever heard it.
 std::optional<std::chrono::system_clock::time_point> LastHeard(const std::filesystem::path& folder, int32_t deviceId);
 

@@ -1,17 +1,15 @@
 #include "push/PushSpool.h"
 
-#include "push/DurableFile.h"
-#include "push/FileLock.h"
-
 #include <cerrno>
-#include <fcntl.h>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
+
+#include "sys/DurableFile.h"
+#include "sys/FileLock.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::push {
 
@@ -30,13 +28,13 @@ template <typename Take> void ForEachLineOf(const std::filesystem::path& file, T
         return;
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        ThrowFileError("cannot read", file);
+        throw sys::ESystemError(errno, "Cannot read file", file);
     std::string line;
     while (std::getline(in, line))
         if (!in.eof())
             take(std::string_view{line});
     if (in.bad())
-        ThrowFileError("cannot read", file);
+        throw sys::ESystemError(EIO, "Cannot read file", file);
 }
 
 } // namespace
@@ -52,18 +50,11 @@ PushSpool::~PushSpool() = default;
 void PushSpool::Open()
 {
     for (;;) {
-        const bool existed = std::filesystem::exists(FSpoolFile);
-        auto file = std::make_shared<Fd>(::open(FSpoolFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        if (file->Get() < 0)
-            ThrowFileError("cannot open", FSpoolFile);
-        if (!existed)
-            SyncFolder(FSpoolFile.parent_path());
-        const FileLock lock(file->Get(), LOCK_EX);
-        if (Replaced(file->Get()))
+        auto file = std::make_shared<sys::File>(sys::OpenDurably(FSpoolFile));
+        const auto lock = sys::FileLock::Take(*file, sys::FileLock::Kind::Exclusive);
+        if (file->IsRemoved())
             continue; // replaced while this waited for the lock
-        const off_t size = ::lseek(file->Get(), 0, SEEK_END);
-        if (size < 0)
-            ThrowFileError("cannot read", FSpoolFile);
+        const uint64_t size = file->Size();
         HashSet index;
         std::size_t count = 0;
         uint64_t complete = 0;
@@ -72,9 +63,9 @@ void PushSpool::Open()
             index.Insert(KeyHash(SpoolLineKey(line)));
             ++count;
         });
-        if (complete != static_cast<uint64_t>(size)) {
-            if (::ftruncate(file->Get(), static_cast<off_t>(complete)) != 0 || ::fdatasync(file->Get()) != 0)
-                ThrowFileError("cannot cut the torn last line of", FSpoolFile);
+        if (complete != size) {
+            file->Truncate(complete);
+            file->Flush();
         }
         FFile = std::move(file);
         FIndex = std::move(index);
@@ -86,14 +77,6 @@ void PushSpool::Open()
     }
 }
 
-bool PushSpool::Replaced(int fd) const
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        ThrowFileError("cannot read", FSpoolFile);
-    return info.st_nlink == 0;
-}
-
 std::size_t PushSpool::Count() const
 {
     std::lock_guard lock(FMutex);
@@ -103,8 +86,7 @@ std::size_t PushSpool::Count() const
 void PushSpool::ThrowIfBroken() const
 {
     if (FBroken)
-        throw std::system_error(std::make_error_code(std::errc::io_error),
-                                "an earlier write or flush failed on " + FSpoolFile.string());
+        throw sys::ESystemError(EIO, "Cannot write file", FSpoolFile, "an earlier write or flush failed");
 }
 
 std::unordered_set<std::string> PushSpool::HeldAmong(const std::unordered_set<std::string>& keys) const
@@ -123,12 +105,12 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
 {
     std::lock_guard lock(FMutex);
     ThrowIfBroken();
-    std::optional<FileLock> fileLock(std::in_place, FFile->Get(), LOCK_EX);
-    while (Replaced(FFile->Get())) {
+    std::optional<sys::FileLock> fileLock = sys::FileLock::Take(*FFile, sys::FileLock::Kind::Exclusive);
+    while (FFile->IsRemoved()) {
         // An import compacted the spool into a new file, which holds every record written here.
         fileLock.reset();
         Open();
-        fileLock.emplace(FFile->Get(), LOCK_EX);
+        fileLock = sys::FileLock::Take(*FFile, sys::FileLock::Kind::Exclusive);
     }
 
     std::vector<std::string> keys;
@@ -155,21 +137,16 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
         ++result.Stored;
     }
 
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n =
-            ::pwrite(FFile->Get(), out.data() + done, out.size() - done, static_cast<off_t>(FWritten + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            // Nothing of a failed call may stay: a later record would follow a torn line.
-            if (::ftruncate(FFile->Get(), static_cast<off_t>(FWritten)) != 0)
-                FBroken = true;
-            errno = error;
-            ThrowFileError("cannot write", FSpoolFile);
+    try {
+        FFile->WriteAt(FWritten, out);
+    } catch (const sys::ESystemError&) {
+        // Nothing of a failed call may stay: a later record would follow a torn line.
+        try {
+            FFile->Truncate(FWritten);
+        } catch (const sys::ESystemError&) {
+            FBroken = true;
         }
-        done += static_cast<std::size_t>(n);
+        throw;
     }
     FWritten += out.size();
     FAppended += out.size();
@@ -192,21 +169,23 @@ void PushSpool::MakeDurable(uint64_t ticket)
         // This caller flushes for everyone: whatever is written by now is covered.
         FFlushing = true;
         const uint64_t target = FAppended;
-        const std::shared_ptr<Fd> file = FFile; // kept open even if Append moves to a new file meanwhile
+        const std::shared_ptr<sys::File> file = FFile; // kept open even if Append moves to a new file meanwhile
         lock.unlock();
-        const int rc = ::fdatasync(file->Get());
-        const int error = errno;
+        std::exception_ptr failure;
+        try {
+            file->Flush();
+        } catch (const sys::ESystemError&) {
+            failure = std::current_exception();
+        }
         lock.lock();
         FFlushing = false;
-        if (rc != 0)
+        if (failure)
             FBroken = true; // after a failed flush the kernel may have dropped the pages
         else
             FDurable = std::max(FDurable, target);
         FFlushed.notify_all();
-        if (rc != 0) {
-            errno = error;
-            ThrowFileError("cannot flush", FSpoolFile);
-        }
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 

@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "push/DurableFile.h"
 #include "push/HashSet.h"
 #include "push/PushRecord.h"
+#include "sys/File.h"
 
 namespace tarvik::push {
 
@@ -30,7 +30,7 @@ namespace tarvik::push {
 // the next write finds the old one unlinked and goes on in the new one.
 class PushSpool {
 public:
-    // Opens or creates the file. Throws std::system_error when it cannot be opened, read or repaired.
+    // Opens or creates the file. Throws sys::ESystemError when it cannot be opened, read or repaired.
     explicit PushSpool(std::filesystem::path spoolFile);
     ~PushSpool();
     PushSpool(const PushSpool&) = delete;
@@ -41,11 +41,11 @@ public:
         std::size_t Duplicates = 0; // records held already, or given twice in the call
         uint64_t Ticket = 0;        // pass to MakeDurable
     };
-    // Writes the new records. Throws std::system_error when they cannot be written; then none
+    // Writes the new records. Throws sys::ESystemError when they cannot be written; then none
     // of them is in the spool.
     Appended Append(const std::vector<PushRecord>& records);
 
-    // Returns once everything up to `ticket` is on disk. Throws std::system_error when a flush
+    // Returns once everything up to `ticket` is on disk. Throws sys::ESystemError when a flush
     // fails; the spool then refuses everything until it is opened again.
     void MakeDurable(uint64_t ticket);
 
@@ -54,12 +54,11 @@ public:
 private:
     // Opens the file at its path and reads its index; under FMutex.
     void Open();
-    bool Replaced(int fd) const;
     std::unordered_set<std::string> HeldAmong(const std::unordered_set<std::string>& keys) const;
     void ThrowIfBroken() const;
 
     std::filesystem::path FSpoolFile;
-    std::shared_ptr<Fd> FFile; // shared with a flush running outside the mutex
+    std::shared_ptr<sys::File> FFile; // shared with a flush running outside the mutex
 
     mutable std::mutex FMutex;
     std::condition_variable FFlushed;

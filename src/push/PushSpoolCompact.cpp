@@ -1,14 +1,11 @@
 #include "push/PushSpoolCompact.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
 
-#include "push/DurableFile.h"
-#include "push/FileLock.h"
 #include "push/PushFiles.h"
+#include "sys/DurableFile.h"
+#include "sys/FileLock.h"
 
 namespace tarvik::push {
 
@@ -30,16 +27,13 @@ uint64_t StartOfLastLines(const std::string& text, uint64_t end, std::size_t cou
 void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::size_t keepTaken)
 {
     const auto spool = SpoolFile(folder, deviceId);
-    const Fd fd(::open(spool.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT)
-            return;
-        ThrowFileError("cannot open", spool);
-    }
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(spool, sys::OpenMode::Read);
+    if (!file)
+        return;
     // The receiver writes whole records under this lock, and waits while the spool is replaced.
-    const FileLock lock(fd.Get(), LOCK_EX);
-    const uint64_t taken = ReadNumber(TakenFile(folder, deviceId));
-    std::string text = ReadFrom(fd.Get(), 0, spool);
+    const auto lock = sys::FileLock::Take(*file, sys::FileLock::Kind::Exclusive);
+    const uint64_t taken = ReadMark(TakenFile(folder, deviceId));
+    std::string text = file->ReadFrom(0);
     text.resize(text.rfind('\n') + 1); // a torn last line was never acknowledged
     if (taken > text.size())
         throw std::runtime_error("the taken mark of " + spool.string() + " lies past its end");
@@ -49,30 +43,29 @@ void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::si
 
     const auto next = NextSpoolFile(folder, deviceId);
     const auto note = CompactingFile(folder, deviceId);
-    const std::string mark = std::to_string(taken - removed) + "\n";
-    WriteFlushed(next, std::string_view(text).substr(removed));
-    SyncFolder(folder);
-    WriteDurably(note, mark);
-    if (::rename(next.c_str(), spool.c_str()) != 0)
-        ThrowFileError("cannot replace", spool);
-    SyncFolder(folder);
-    WriteDurably(TakenFile(folder, deviceId), mark);
-    RemoveDurably(note);
+    sys::WriteDurably(next, std::string_view(text).substr(removed));
+    // The receiver writes on in the new spool, whoever compacts it.
+    sys::GiveOwnerOf(spool, next);
+    WriteMark(note, taken - removed);
+    sys::RenameDurably(next, spool);
+    WriteMark(TakenFile(folder, deviceId), taken - removed);
+    sys::RemoveDurably(note);
 }
 
 void SettleCompaction(const std::filesystem::path& folder, int32_t deviceId)
 {
     const auto next = NextSpoolFile(folder, deviceId);
     const auto note = CompactingFile(folder, deviceId);
+    sys::RemoveTemporaries(next); // a crash while the new spool was written
     if (!std::filesystem::exists(note)) {
-        RemoveDurably(next); // a crash before the note: the spool stands as it was
+        sys::RemoveDurably(next); // a crash before the note: the spool stands as it was
         return;
     }
     if (std::filesystem::exists(next))
-        RemoveDurably(next);
+        sys::RemoveDurably(next);
     else
-        WriteDurably(TakenFile(folder, deviceId), std::to_string(ReadNumber(note)) + "\n");
-    RemoveDurably(note);
+        WriteMark(TakenFile(folder, deviceId), ReadMark(note));
+    sys::RemoveDurably(note);
 }
 
 } // namespace tarvik::push

@@ -16,7 +16,7 @@ inline constexpr std::size_t kKeptTakenRecords = 200000;
 // "<id>.compacting" with the new taken mark is written; the new file is renamed over the spool
 // (the receiver, blocked on the spool's lock meanwhile, goes on in the new file); the taken mark
 // follows and the note goes. Run by an import after it took its records, with the run lock held.
-// Throws std::system_error when a file cannot be read or written; a crash at any point is
+// Throws sys::ESystemError when a file cannot be read or written; a crash at any point is
 // settled by SettleCompaction.
 void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::size_t keepTaken);
 

@@ -1,17 +1,12 @@
 #include "push/PushSpoolTake.h"
 
-#include <cerrno>
-#include <charconv>
-#include <fcntl.h>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
-#include "push/DurableFile.h"
-#include "push/FileLock.h"
 #include "push/PushBody.h"
 #include "push/PushFiles.h"
 #include "push/PushSpoolCompact.h"
+#include "sys/DurableFile.h"
+#include "sys/FileLock.h"
 
 namespace tarvik::push {
 
@@ -19,18 +14,15 @@ UntakenRecords ReadUntaken(const std::filesystem::path& folder, int32_t deviceId
 {
     const auto spool = SpoolFile(folder, deviceId);
     UntakenRecords result;
-    Fd fd(::open(spool.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT)
-            return result;
-        ThrowFileError("cannot open", spool);
-    }
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(spool, sys::OpenMode::Read);
+    if (!file)
+        return result;
     std::string text;
-    const uint64_t from = ReadNumber(TakenFile(folder, deviceId));
+    const uint64_t from = ReadMark(TakenFile(folder, deviceId));
     {
         // A write of the receiver is whole or not there.
-        const FileLock lock(fd.Get(), LOCK_SH);
-        text = ReadFrom(fd.Get(), from, spool);
+        const auto lock = sys::FileLock::Take(*file, sys::FileLock::Kind::Shared);
+        text = file->ReadFrom(from);
     }
     text.resize(text.rfind('\n') + 1); // a torn last line was never acknowledged
     result.To = from + text.size();
@@ -52,26 +44,30 @@ UntakenRecords ReadUntaken(const std::filesystem::path& folder, int32_t deviceId
 
 void BeginTake(const std::filesystem::path& folder, int32_t deviceId, uint64_t to)
 {
-    WriteDurably(TakingFile(folder, deviceId), std::to_string(to) + "\n");
+    WriteMark(TakingFile(folder, deviceId), to);
 }
 
 void CommitTake(const std::filesystem::path& folder, int32_t deviceId)
 {
-    const uint64_t to = ReadNumber(TakingFile(folder, deviceId));
-    if (to > ReadNumber(TakenFile(folder, deviceId)))
-        WriteDurably(TakenFile(folder, deviceId), std::to_string(to) + "\n");
-    RemoveDurably(TakingFile(folder, deviceId));
+    const uint64_t to = ReadMark(TakingFile(folder, deviceId));
+    if (to > ReadMark(TakenFile(folder, deviceId)))
+        WriteMark(TakenFile(folder, deviceId), to);
+    sys::RemoveDurably(TakingFile(folder, deviceId));
 }
 
 void DropTake(const std::filesystem::path& folder, int32_t deviceId)
 {
-    RemoveDurably(TakingFile(folder, deviceId));
+    sys::RemoveDurably(TakingFile(folder, deviceId));
 }
 
 void SettleTake(const std::filesystem::path& folder, int32_t deviceId,
                 const std::function<bool(std::filesystem::file_time_type)>& savedSince)
 {
     SettleCompaction(folder, deviceId);
+    // Marks that a crash left half written: only imports write them, one at a time.
+    for (const auto& mark :
+         {TakenFile(folder, deviceId), TakingFile(folder, deviceId), CompactingFile(folder, deviceId)})
+        sys::RemoveTemporaries(mark);
     std::error_code missing;
     const auto noted = std::filesystem::last_write_time(TakingFile(folder, deviceId), missing);
     if (missing)

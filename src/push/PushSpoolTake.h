@@ -36,7 +36,7 @@ struct UntakenRecords {
     uint64_t To = 0; // where the records end in the spool
 };
 
-// Throws std::system_error when the spool cannot be read.
+// Throws sys::ESystemError when the spool cannot be read.
 UntakenRecords ReadUntaken(const std::filesystem::path& folder, int32_t deviceId);
 
 void BeginTake(const std::filesystem::path& folder, int32_t deviceId, uint64_t to);

@@ -1,12 +1,9 @@
 #include "push/PushStamp.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
-#include <string>
-#include <system_error>
-#include <unistd.h>
+
+#include "sys/SystemError.h"
 
 namespace tarvik::push {
 
@@ -16,23 +13,15 @@ constexpr std::size_t kWidth = 20;
 
 } // namespace
 
-PushStamp::PushStamp(const std::filesystem::path& file)
+PushStamp::PushStamp(const std::filesystem::path& file) : FFile(sys::File::Open(file, sys::OpenMode::ReadWriteCreate))
 {
-    FFd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FFd < 0)
-        throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
     char text[kWidth] = {};
-    const ssize_t n = ::pread(FFd, text, kWidth, 0);
+    const std::size_t n = FFile.ReadAt(0, text);
     if (n > 0) {
         const auto [end, error] = std::from_chars(text, text + n, FValue);
         if (error != std::errc{} || FValue < 0)
             FValue = 0;
     }
-}
-
-PushStamp::~PushStamp()
-{
-    ::close(FFd);
 }
 
 void PushStamp::Raise(int64_t stamp)
@@ -41,8 +30,12 @@ void PushStamp::Raise(int64_t stamp)
         return;
     char text[kWidth + 2];
     std::snprintf(text, sizeof text, "%0*lld\n", static_cast<int>(kWidth), static_cast<long long>(stamp));
-    if (::pwrite(FFd, text, kWidth + 1, 0) == static_cast<ssize_t>(kWidth + 1))
+    try {
+        FFile.WriteAt(0, std::string_view(text, kWidth + 1));
         FValue = stamp;
+    } catch (const sys::ESystemError&) {
+        // Kept as it was: a stamp that stays behind costs only a resend.
+    }
 }
 
 } // namespace tarvik::push

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "sys/File.h"
+
 namespace tarvik::push {
 
 // The attendance stamp the receiver holds for a terminal, kept in a file of its own as one
@@ -11,18 +13,15 @@ namespace tarvik::push {
 // resend, which the spool recognises.
 class PushStamp {
 public:
-    // Throws std::system_error when the file cannot be opened.
+    // Throws sys::ESystemError when the file cannot be opened.
     explicit PushStamp(const std::filesystem::path& file);
-    ~PushStamp();
-    PushStamp(const PushStamp&) = delete;
-    PushStamp& operator=(const PushStamp&) = delete;
 
     int64_t Value() const { return FValue; }
     // Keeps the larger of the held and the given stamp.
     void Raise(int64_t stamp);
 
 private:
-    int FFd = -1;
+    sys::File FFile;
     int64_t FValue = 0;
 };
 

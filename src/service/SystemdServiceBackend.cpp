@@ -11,38 +11,22 @@
 #include <utility>
 
 #include "service/ProcessRunner.h"
+#include "sys/DurableFile.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// Writes a new file whole or not at all: into a hidden temporary file in the same folder
-// (systemd ignores names without a unit suffix), flushed, then renamed to its name.
+// Writes a new file whole or not at all (systemd ignores the hidden temporary file meanwhile:
+// its name has no unit suffix).
 bool WriteNewFile(const std::filesystem::path& target, const std::string& text)
 {
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(temporary.c_str(), target.c_str()) == 0)
+    try {
+        sys::WriteDurably(target, text, sys::kSharedFile);
         return true;
-    ::unlink(temporary.c_str());
-    return false;
+    } catch (const sys::ESystemError&) {
+        return false;
+    }
 }
 
 } // namespace

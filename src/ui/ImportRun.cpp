@@ -1,9 +1,9 @@
 #include "ui/ImportRun.h"
 
 #include "device/DeviceConnection.h"
-#include "env/FileError.h"
 #include "env/ProgramLocks.h"
 #include "import/DeviceImport.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 
@@ -62,9 +62,9 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
 {
     // One import run at a time on the machine: the background service's runs take the same lock.
     // A lock file that cannot be made keeps no one from importing.
-    std::unique_ptr<TFileLock> runLock;
+    std::optional<sys::FileLock> runLock;
     try {
-        runLock = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
+        runLock = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
         if (!runLock) {
             const std::string text = "Another import is running; try again when it has ended";
             AddLine(text, TEnrollLog(0, text, eltError));
@@ -73,7 +73,7 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
                 emit importRefused();
             };
         }
-    } catch (const EFileError&) {
+    } catch (const sys::ESystemError&) {
     }
     for (TEnrollDevice* device : devices) {
         PostInOrder([this, device] { emit importStarted(device); });

@@ -8,13 +8,13 @@
 #include <QSystemTrayIcon>
 
 #include "core/EnrollDevicesList.h"
-#include "env/FileError.h"
 #include "env/PackedFile.h"
 #include "env/PushDevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "sdk/SdkRegistration.h"
 #include "service/ServiceManager.h"
+#include "sys/SystemError.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
@@ -211,9 +211,8 @@ void TfrmMain::saveDeviceList()
     try {
         WritePackedText(GetDevicesFilePath(), FDevicesList->GetJSonText());
         WritePushDevicesFile(*FDevicesList);
-    } catch (const EFileError& error) {
-        ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.FileName(),
-                                       error.Reason(),
+    } catch (const sys::ESystemError& error) {
+        ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.Path(), error.Reason(),
                                        QStringLiteral("التغييرات باقية في البرنامج وتحفظ مع التغيير التالي.")),
                          QApplication::activeWindow());
     }

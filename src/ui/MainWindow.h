@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "env/ProgramLocks.h"
 #include "service/ServiceRoutines.h"
@@ -56,7 +57,7 @@ private:
     void TrayIconBalloonHintClick();
 
     // Held while the main window lives: it owns the device list, and the service's runs wait.
-    std::unique_ptr<TFileLock> FDevicesListHold;
+    std::optional<sys::FileLock> FDevicesListHold;
     std::unique_ptr<TServiceManager> ServiceManager;
     std::shared_ptr<ServiceBackend> FServiceBackend;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;

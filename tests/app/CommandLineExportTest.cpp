@@ -12,12 +12,12 @@
 #include <sstream>
 #include <thread>
 
+#include "FileFaults.h"
 #include "SimTestSupport.h"
 #include "TempFiles.h"
 #include "app/CommandLineExport.h"
 #include "app/ProgramEntry.h"
 #include "core/JsonWriter.h"
-#include "env/AtomicFile.h"
 
 namespace tarvik::test {
 namespace {
@@ -255,11 +255,13 @@ TEST_F(CommandLineExport, UnusableResultFileStopsTheExportBeforeTheTerminal)
 TEST_F(CommandLineExport, ResultWhoseFolderCannotBeFlushedIsAFailure)
 {
     TerminalSim sim(SimWith(5));
-    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
     std::ostringstream errors;
-    const int result =
-        RunCommandLineExport({"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", "2"}, errors);
-    SetFolderSync(before);
+    int result = 0;
+    {
+        const test::FolderFlushFailure failure(EIO);
+        result =
+            RunCommandLineExport({"127.0.0.1", std::to_string(sim.Port()), file_.string(), "Log", "", "2"}, errors);
+    }
     EXPECT_EQ(result, 1);
     EXPECT_EQ(errors.str(),
               "tarvik: the result file \"" + file_.string() +

@@ -130,9 +130,12 @@ TEST_F(ServiceProgramTest, ATerminalWithTooFewRecordsIsNoFailure)
 // Whatever keeps a run from starting: no terminal is contacted.
 TEST_F(ServiceProgramTest, ARunThatCannotStartContactsNoTerminal)
 {
-    using Held = std::shared_ptr<TFileLock>;
-    const auto holding = [this](const char* lockFile, TFileLock::Kind kind) {
-        return [=, this] { return Held(TFileLock::TryTake((programFolder() / lockFile).string(), kind)); };
+    using Held = std::shared_ptr<sys::FileLock>;
+    const auto holding = [this](const char* lockFile, sys::FileLock::Kind kind) {
+        return [=, this] {
+            auto lock = sys::FileLock::TryTake(programFolder() / lockFile, kind);
+            return lock ? std::make_shared<sys::FileLock>(std::move(*lock)) : Held();
+        };
     };
     struct Case {
         const char* what;
@@ -143,12 +146,12 @@ TEST_F(ServiceProgramTest, ARunThatCannotStartContactsNoTerminal)
     };
     const std::vector<Case> cases{
         {"another run holds the run lock",
-         holding("Import.lock", TFileLock::Kind::Exclusive),
+         holding("Import.lock", sys::FileLock::Kind::Exclusive),
          {},
          1,
          "Another import is running"},
         {"the window program's main window is open",
-         holding("MainWindow.lock", TFileLock::Kind::Shared),
+         holding("MainWindow.lock", sys::FileLock::Kind::Shared),
          {},
          1,
          "window program is open"},

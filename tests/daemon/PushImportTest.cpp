@@ -291,10 +291,17 @@ TEST_F(PushImportTest, AnImportKilledAtAnyStepLosesAndDoublesNothingOnceStartedA
     const auto named = [](const char* extension) {
         return [extension](int32_t id, const std::string& name) { return name == std::to_string(id) + extension; };
     };
+    // A durable write's temporary file: ".<name>.XXXXXX".
+    const auto beingWritten = [](const char* extension) {
+        return [extension](int32_t id, const std::string& name) {
+            const std::string prefix = "." + std::to_string(id) + extension + ".";
+            return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+        };
+    };
     const std::vector<Case> cases{
         {"import-now", "the note of what is taken is written", named(".taking")},
         {"import-now", "the operation file is saved", IsOperationFileOf},
-        {"import-now", "the taken mark is being written", named(".taken.tmp")},
+        {"import-now", "the taken mark is being written", beingWritten(".taken")},
         {"run", "the note of what is taken is written", named(".taking")},
         {"run", "the operation file is saved", IsOperationFileOf},
     };

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "EnvTestSupport.h"
+#include "FileFaults.h"
 #include "core/DayTime.h"
-#include "env/AtomicFile.h"
-#include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
@@ -185,10 +185,11 @@ TEST_F(OperationFileTest, TheFileIsTheWholeDocumentPackedAtOnce)
 
 TEST_F(OperationFileTest, AFolderThatCannotBeFlushedLeavesNoOperationFile)
 {
-    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
     std::string name = "unchanged";
-    EXPECT_THROW(SaveOperationFile(device, name), EFileError);
-    SetFolderSync(before);
+    {
+        const test::FolderFlushFailure failure(EIO);
+        EXPECT_THROW(SaveOperationFile(device, name), sys::ESystemError);
+    }
     EXPECT_EQ(name, "unchanged");
     EXPECT_TRUE(fs::is_empty(ImportedDataDir));
 }
@@ -200,8 +201,8 @@ TEST_F(OperationFileTest, AFolderThatIsGoneRaisesWithTheFileAndTheReason)
     try {
         SaveOperationFile(device, name);
         FAIL() << "no error";
-    } catch (const EFileError& error) {
-        EXPECT_THAT(error.FileName(), testing::StartsWith(ImportedDataDir + "/D3_"));
+    } catch (const sys::ESystemError& error) {
+        EXPECT_THAT(error.Path(), testing::StartsWith(ImportedDataDir + "/D3_"));
         EXPECT_EQ(error.Reason(), "No such file or directory");
     }
     EXPECT_EQ(name, "unchanged");

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "EnvTestSupport.h"
+#include "FileFaults.h"
 #include "core/EnrollDevicesList.h"
-#include "env/AtomicFile.h"
-#include "env/FileError.h"
 #include "env/PackedFile.h"
 #include "env/PackedStream.h"
 #include "env/QuorinCipher.h"
 #include "env/Settings.h"
+#include "sys/SystemError.h"
 
 // The largest single allocation while a watch is on: reading a refused file must never ask for
 // more memory than the file holds.
@@ -300,8 +300,8 @@ TEST_F(PackedFileTest, AFailedWriteKeepsTheOldFileAndRaises)
         test::LimitFileSize(4096);
         try {
             WritePackedText(file().string(), text);
-        } catch (const EFileError& error) {
-            std::exit(error.FileName() == file().string() && !error.Reason().empty() ? 0 : 2);
+        } catch (const sys::ESystemError& error) {
+            std::exit(error.Path() == file().string() && !error.Reason().empty() ? 0 : 2);
         }
         std::exit(1);
     };
@@ -314,7 +314,7 @@ TEST_F(PackedFileTest, AFailedWriteKeepsTheOldFileAndRaises)
     try {
         WritePackedText(missing, "{}");
         FAIL() << "no error";
-    } catch (const EFileError& error) {
+    } catch (const sys::ESystemError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + missing + "\". No such file or directory");
     }
 }
@@ -322,15 +322,14 @@ TEST_F(PackedFileTest, AFailedWriteKeepsTheOldFileAndRaises)
 // A rename that may not survive a power cut is no write: the caller must not go on as if it were.
 TEST_F(PackedFileTest, AFolderThatCannotBeFlushedFailsTheWrite)
 {
-    const TFolderSync before = SetFolderSync([](const std::string&) { return EIO; });
     try {
+        const test::FolderFlushFailure failure(EIO);
         WritePackedText(file().string(), "{\"new\":1}");
         ADD_FAILURE() << "no error";
-    } catch (const EFileError& error) {
-        EXPECT_EQ(error.FileName(), file().string());
+    } catch (const sys::ESystemError& error) {
+        EXPECT_EQ(error.Path(), file().string());
         EXPECT_EQ(error.Reason(), std::string("Its folder could not be flushed to disk: ") + std::strerror(EIO));
     }
-    SetFolderSync(before);
     // What was renamed stays whole, and nothing else is left in the folder.
     std::string text;
     EXPECT_TRUE(ReadPackedText(file().string(), text));

@@ -15,18 +15,18 @@
 #include <memory>
 #include <string>
 
+#include "FileFaults.h"
 #include "SimTestSupport.h"
 #include "TempFiles.h"
 #include "core/EnrollDevice.h"
 #include "core/LogStrings.h"
 #include "device/AttendanceImport.h"
 #include "device/SharedSdk.h"
-#include "env/AtomicFile.h"
-#include "env/FileError.h"
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "sys/SystemError.h"
 
 namespace fs = std::filesystem;
 
@@ -129,7 +129,7 @@ TEST_F(WriteFaults, FullDiskKeepsTheTerminalsRecordsAndTheOldDeviceList)
     EXPECT_EQ(OperationFiles(), 0u);
 
     // A bigger device list does not fit: the old one stays whole.
-    EXPECT_THROW(WritePackedText(devices, std::string(64 * 1024, '7')), EFileError);
+    EXPECT_THROW(WritePackedText(devices, std::string(64 * 1024, '7')), sys::ESystemError);
     std::string text;
     ASSERT_TRUE(ReadPackedText(devices, text));
     EXPECT_EQ(text, "{\"LastDeviceId\":0,\"Devices\":[]}\r\n");
@@ -169,21 +169,14 @@ TEST_F(WriteFaults, OutputFolderGoneOrReadOnly)
     EXPECT_NE(outcome.errorLine.find(std::strerror(EROFS)), std::string::npos) << outcome.errorLine;
 }
 
-// The folder whose flush fails under FailingFolderSync; every other folder's flush succeeds.
-std::string gFailingFolder;
-
-int FailingFolderSync(const std::string& folder)
-{
-    return folder == gFailingFolder ? EIO : 0;
-}
-
 TEST_F(WriteFaults, OutputFolderThatCannotBeFlushedKeepsTheTerminalsRecords)
 {
     sim::TerminalSim terminal(SimWith(9));
-    gFailingFolder = output_.string();
-    const TFolderSync before = SetFolderSync(FailingFolderSync);
-    const Outcome outcome = Import(terminal);
-    SetFolderSync(before);
+    Outcome outcome;
+    {
+        const test::FolderFlushFailure failure(EIO, output_);
+        outcome = Import(terminal);
+    }
     EXPECT_FALSE(outcome.imported);
     EXPECT_EQ(terminal.RecordCount(), 9u);
     EXPECT_NE(outcome.errorLine.find(output_.string() + "/D3_"), std::string::npos) << outcome.errorLine;

@@ -144,8 +144,8 @@ TEST_F(ImportRunLockTest, ARunStartedWhileTheLockIsTakenImportsNothing)
     QObject::connect(&run, &TImportRun::importFinished, [&] { finished = true; });
     QObject::connect(&run, &TImportRun::importRefused, [&] { refused = finished; });
     {
-        const auto taken = TFileLock::TryTake(GetRunLockPath(), TFileLock::Kind::Exclusive);
-        ASSERT_NE(taken, nullptr);
+        const auto taken = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
+        ASSERT_TRUE(taken.has_value());
         ASSERT_TRUE(run.StartImport({&devices[0]}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return refused; }, 30000));
     }

@@ -9,12 +9,13 @@
 #include <sstream>
 
 #include "env/CodePage.h"
-#include "env/FileError.h"
 #include "env/IniFile.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "env/TextLines.h"
+#include "sys/DurableFile.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
@@ -60,9 +61,10 @@ int Unpack(const Options& options, std::ostream& out, std::ostream& err)
         out << text << std::flush;
         return 0;
     }
-    std::ofstream file(options.output, std::ios::binary | std::ios::trunc);
-    if (!(file << text) || !file.flush()) {
-        err << "tarvik-pack: " << options.output << ": cannot be written\n";
+    try {
+        sys::WriteDurably(options.output, text, sys::kSharedFile);
+    } catch (const sys::ESystemError& error) {
+        err << "tarvik-pack: " << options.output << ": cannot be written: " << error.Reason() << "\n";
         return 1;
     }
     return 0;
@@ -73,8 +75,8 @@ int Pack(const Options& options, std::istream& in, std::ostream& err)
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
         WritePackedText(options.file, text);
-    } catch (const EFileError& error) {
-        err << "tarvik-pack: " << error.FileName() << ": " << error.Reason() << "\n";
+    } catch (const sys::ESystemError& error) {
+        err << "tarvik-pack: " << error.Path() << ": " << error.Reason() << "\n";
         return 1;
     }
     return 0;

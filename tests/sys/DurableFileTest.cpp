@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "FileFaults.h"
+#include "TempFiles.h"
+#include "sys/DurableFile.h"
+#include "sys/SystemError.h"
+
+namespace tarvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DurableFileTest : public ::testing::Test {
+protected:
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    TempDir dir;
+    const fs::path target = dir.path() / "Devices.dev";
+};
+
+TEST_F(DurableFileTest, AWriterReplacesTheFileOnlyWhenItCommits)
+{
+    WriteFile(target, "old");
+    {
+        sys::DurableWriter writer(target, sys::kPrivateFile);
+        writer.Write("new ");
+        writer.Write("text");
+        EXPECT_EQ(ReadFile(target), "old");
+        char back[4] = {};
+        EXPECT_EQ(writer.ReadBack(4, back), 4u);
+        EXPECT_EQ(std::string(back, 4), "text");
+    } // abandoned
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
+
+    sys::WriteDurably(target, "new text");
+    EXPECT_EQ(ReadFile(target), "new text");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
+}
+
+TEST_F(DurableFileTest, CommitIfNewNeverReplacesAFile)
+{
+    WriteFile(target, "first");
+    sys::DurableWriter writer(target, sys::kSharedFile);
+    writer.Write("second");
+    EXPECT_FALSE(writer.CommitIfNew(target));
+    EXPECT_TRUE(writer.CommitIfNew(dir.path() / "Devices_1.dev"));
+    EXPECT_EQ(ReadFile(target), "first");
+    EXPECT_EQ(ReadFile(dir.path() / "Devices_1.dev"), "second");
+}
+
+// The one policy for a folder that cannot be flushed: refused as unsupported (EINVAL) it counts as
+// flushed; any other failure fails the write, and a name that was new is taken away again.
+TEST_F(DurableFileTest, AFolderFlushFailsTheWriteUnlessTheFileSystemCannotFlushFolders)
+{
+    struct Case {
+        int error;
+        bool fails;
+    };
+    for (const Case c : {Case{EINVAL, false}, Case{EIO, true}, Case{ENOSPC, true}}) {
+        SCOPED_TRACE(std::strerror(c.error));
+        fs::remove_all(dir.path());
+        fs::create_directory(dir.path());
+        const FolderFlushFailure failure(c.error, dir.path());
+        std::optional<std::string> reason;
+        try {
+            sys::WriteDurably(target, "replaced");
+        } catch (const sys::ESystemError& error) {
+            EXPECT_EQ(error.Path(), target.string());
+            reason = error.Reason();
+        }
+        EXPECT_EQ(reason.has_value(), c.fails);
+        if (reason) {
+            EXPECT_EQ(*reason, std::string("Its folder could not be flushed to disk: ") + std::strerror(c.error));
+        }
+        EXPECT_EQ(ReadFile(target), "replaced"); // renamed already: the old file is gone either way
+
+        sys::DurableWriter writer(target, sys::kSharedFile);
+        writer.Write("new name");
+        const fs::path fresh = dir.path() / "Devices_1.dev";
+        if (c.fails) {
+            EXPECT_THROW(writer.CommitIfNew(fresh), sys::ESystemError);
+        } else {
+            EXPECT_TRUE(writer.CommitIfNew(fresh));
+        }
+        EXPECT_EQ(fs::exists(fresh), !c.fails);
+        EXPECT_EQ(Names().size(), c.fails ? 1u : 2u);
+    }
+}
+
+TEST_F(DurableFileTest, TheLeftoversOfWritersACrashStoppedAreRemovedAndNothingElse)
+{
+    WriteFile(target, "kept");
+    WriteFile(dir.path() / ".Devices.dev.a1B2c3", "left by a crash");
+    WriteFile(dir.path() / ".Devices.dev.lock", "not a writer's");
+    WriteFile(dir.path() / ".Other.dev.a1B2c3", "another file's");
+    sys::RemoveTemporaries(target);
+    EXPECT_EQ(Names(), (std::set<std::string>{"Devices.dev", ".Devices.dev.lock", ".Other.dev.a1B2c3"}));
+}
+
+TEST_F(DurableFileTest, ErrorsNameTheFileTheStepAndTheSystemsReason)
+{
+    const fs::path missing = dir.path() / "gone" / "x.edf";
+    try {
+        sys::WriteDurably(missing, "x");
+        FAIL() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + missing.string() + "\". No such file or directory");
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    }
+    sys::File file = sys::OpenDurably(dir.path() / "log");
+    sys::AppendDurably(file, "one\n");
+    sys::AppendDurably(file, "two\n");
+    EXPECT_EQ(sys::ReadWholeFile(dir.path() / "log"), "one\ntwo\n");
+    sys::RemoveDurably(dir.path() / "log");
+    sys::RemoveDurably(dir.path() / "log"); // gone already: nothing to do
+    EXPECT_EQ(sys::ReadWholeFile(dir.path() / "log"), "");
+}
+
+} // namespace
+} // namespace tarvik::test

@@ -126,8 +126,9 @@ std::string ReadWritePathsLine(std::string_view folder)
 // stops, started at boot, in the sandbox with `more` settings.
 std::string ServiceSections(const std::string& execStart, std::string_view command, std::string_view more)
 {
+    // After the sandbox: a system call filter that begins with a deny list would allow everything else.
     return "\n[Service]\nType=notify\nExecStart=" + execStart + " " + std::string(command) + "\nRestart=on-failure\n" +
-           std::string(more) + std::string(kSandbox) + "\n[Install]\nWantedBy=multi-user.target\n";
+           std::string(kSandbox) + std::string(more) + "\n[Install]\nWantedBy=multi-user.target\n";
 }
 
 } // namespace

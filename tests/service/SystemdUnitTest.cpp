@@ -80,9 +80,11 @@ TEST(SystemdUnit, UnitFileRunsTheProgramAtBootAfterItsDependenciesSandboxedWriti
                                   "[Service]\n"
                                   "Type=notify\n"
                                   "ExecStart=\"/var/lib/tarvik/TarvikService.exe\" run\n"
-                                  "Restart=on-failure\n"
-                                  "TimeoutStopSec=120\n"))
+                                  "Restart=on-failure\n"))
         << *text;
+    EXPECT_EQ(LinesOf(*text, "TimeoutStopSec="), std::vector<std::string>{"TimeoutStopSec=120"});
+    // An allow list first: a filter that began with a deny list would allow everything else.
+    EXPECT_EQ(LinesOf(*text, "SystemCallFilter="), std::vector<std::string>{"SystemCallFilter=@system-service"});
     EXPECT_TRUE(text->ends_with("\n\n[Install]\nWantedBy=multi-user.target\n")) << *text;
     EXPECT_TRUE(LinesOf(*text, "User=").empty()); // root, for files whoever owns them
     EXPECT_EQ(LinesOf(*text, "CapabilityBoundingSet="),
@@ -107,13 +109,13 @@ TEST(SystemdUnit, PushUnitRunsTheReceiverOnceTheNetworkIsUpAsItsOwnUserWritingIt
                                   "[Service]\n"
                                   "Type=notify\n"
                                   "ExecStart=\"/usr/bin/tarvik-service\" receive\n"
-                                  "Restart=on-failure\n"
-                                  "RestartSec=5\n"
-                                  "TimeoutStopSec=30\n"
-                                  "User=tarvik-push\n"
-                                  "Group=tarvik-push\n"
-                                  "CapabilityBoundingSet=\n"))
+                                  "Restart=on-failure\n"))
         << *text;
+    for (const std::string line : {"RestartSec=5", "TimeoutStopSec=30", "User=tarvik-push", "Group=tarvik-push",
+                                   "CapabilityBoundingSet=", "PrivateUsers=yes"})
+        EXPECT_EQ(LinesOf(*text, line.substr(0, line.find('=') + 1)), std::vector<std::string>{line});
+    EXPECT_EQ(LinesOf(*text, "SystemCallFilter="),
+              (std::vector<std::string>{"SystemCallFilter=@system-service", "SystemCallFilter=~@privileged @resources"}));
     EXPECT_EQ(LinesOf(*text, "ReadWritePaths="),
               std::vector<std::string>{"ReadWritePaths=\"-/var/lib/{C57FE420-6939-4E16-A1BD-CAA50C9F1884}/Push\""});
     EXPECT_EQ(LinesOf(*text, "MemoryMax="), std::vector<std::string>{"MemoryMax=1G"});

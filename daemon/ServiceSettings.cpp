@@ -1,15 +1,14 @@
 #include "ServiceSettings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <optional>
+#include <span>
 
 #include "env/IniFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "sys/File.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::daemon {
 
@@ -22,18 +21,14 @@ constexpr int kLongestRetryDelaySecs = 86400;
 
 void CheckReadable(const std::string& fileName)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return;
-        throw EServiceFileError(fileName + ": " + std::strerror(errno));
+    try {
+        if (const std::optional<sys::File> file = sys::File::OpenIfPresent(fileName, sys::OpenMode::Read)) {
+            char probe = 0;
+            file->ReadAt(0, std::span<char>(&probe, 1));
+        }
+    } catch (const sys::ESystemError& error) {
+        throw EServiceFileError(fileName + ": " + error.Reason());
     }
-    char probe = 0;
-    const bool unreadable = ::read(fd, &probe, 1) < 0;
-    const int error = errno;
-    ::close(fd);
-    if (unreadable)
-        throw EServiceFileError(fileName + ": " + std::strerror(error));
 }
 
 } // namespace

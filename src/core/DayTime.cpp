@@ -4,6 +4,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "sys/Clock.h"
+
 namespace tarvik {
 namespace {
 
@@ -112,8 +114,7 @@ double Now()
 {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
+    const tm local = sys::LocalTime(ts.tv_sec);
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
            EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
                       static_cast<int>(ts.tv_nsec / 1'000'000));

@@ -1,14 +1,11 @@
 #include "env/PackedFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "env/CodePage.h"
@@ -17,6 +14,7 @@
 #include "env/Settings.h"
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
@@ -122,31 +120,15 @@ std::string Inflate(std::string_view payload, std::string_view key, std::size_t 
 
 std::string ReadWholeFile(const std::string& fileName, std::string& bytes)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    struct stat info {};
-    std::string error;
-    if (::fstat(fd, &info) != 0) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-    } else {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                error = got < 0 ? std::strerror(errno) : "the file shrank while it was read";
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
+    std::error_code missing;
+    if (std::filesystem::exists(fileName, missing) && !std::filesystem::is_regular_file(fileName, missing))
+        return "not a regular file";
+    try {
+        bytes = sys::File::Open(fileName, sys::OpenMode::Read).ReadFrom(0);
+    } catch (const sys::ESystemError& error) {
+        return error.Reason();
     }
-    ::close(fd);
-    return error;
+    return {};
 }
 
 } // namespace

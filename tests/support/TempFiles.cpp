@@ -1,23 +1,14 @@
 #include "TempFiles.h"
 
-#include <stdlib.h>
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
+
+#include "TempFilesSystem.h"
 
 namespace tarvik::test {
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    FPath = pattern;
-}
+TempDir::TempDir() : FPath(MakeTempFolder()) {}
 
 TempDir::~TempDir()
 {
@@ -29,25 +20,12 @@ ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) 
 {
     if (const char* old = std::getenv(name))
         FOld = old;
-    if (value)
-        ::setenv(name, value->c_str(), 1);
-    else
-        ::unsetenv(name);
+    SetEnvironment(FName, value);
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (FOld)
-        ::setenv(FName.c_str(), FOld->c_str(), 1);
-    else
-        ::unsetenv(FName.c_str());
-}
-
-void LimitFileSize(std::size_t bytes)
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    SetEnvironment(FName, FOld);
 }
 
 std::string ReadFile(const std::filesystem::path& file)

@@ -33,7 +33,7 @@ private:
 };
 
 // Files this process writes may grow to `bytes` at most; a longer write fails (EFBIG) instead of
-// ending the process. For the child of a death test.
+// ending the process. For the child of a death test (POSIX systems only).
 void LimitFileSize(std::size_t bytes);
 
 std::string ReadFile(const std::filesystem::path& file);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "FileFaults.h"
+#include "Platform.h"
 #include "TempFiles.h"
 #include "sys/DurableFile.h"
 #include "sys/SystemError.h"
@@ -47,8 +48,43 @@ TEST_F(DurableFileTest, AWriterReplacesTheFileOnlyWhenItCommits)
 
     sys::WriteDurably(target, "new text");
     EXPECT_EQ(ReadFile(target), "new text");
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
+}
+
+// A reader (the service, another window) may hold the file open while a writer replaces it. Where
+// the system replaces open files, the writer puts the new file in place and the reader goes on
+// reading the old one whole; where it refuses (Windows without POSIX renames), the write fails
+// naming the file, and the old file stays as it was.
+TEST_F(DurableFileTest, AReaderHoldingTheFileOpenGetsTheOldFileWholeAndNeverAMixture)
+{
+    WriteFile(target, "old");
+    const sys::File reader = sys::File::Open(target, sys::OpenMode::Read);
+    if (kReplacesOpenFiles) {
+        sys::WriteDurably(target, "new text");
+        EXPECT_EQ(ReadFile(target), "new text");
+        EXPECT_TRUE(reader.IsRemoved());
+    } else {
+        try {
+            sys::WriteDurably(target, "new text");
+            ADD_FAILURE() << "replaced an open file";
+        } catch (const sys::ESystemError& error) {
+            EXPECT_EQ(error.Path(), target.string());
+        }
+        EXPECT_EQ(ReadFile(target), "old");
+    }
+    EXPECT_EQ(reader.ReadFrom(0), "old");
+    EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
+}
+
+TEST_F(DurableFileTest, AWrittenFileHasTheAskedPermissions)
+{
+    if (!kUnixPermissions)
+        GTEST_SKIP() << "files on Windows take their folder's rights: no permission bits";
+    sys::WriteDurably(target, "private");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    sys::WriteDurably(target, "shared", sys::kSharedFile);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(DurableFileTest, CommitIfNewNeverReplacesAFile)
@@ -126,6 +162,8 @@ TEST_F(DurableFileTest, ErrorsNameTheFileTheStepAndTheSystemsReason)
     sys::AppendDurably(file, "one\n");
     sys::AppendDurably(file, "two\n");
     EXPECT_EQ(sys::ReadWholeFile(dir.path() / "log"), "one\ntwo\n");
+    // Closed first: where Windows cannot remove a name at once (Wine, FAT), an open file keeps it.
+    file = sys::File();
     sys::RemoveDurably(dir.path() / "log");
     sys::RemoveDurably(dir.path() / "log"); // gone already: nothing to do
     EXPECT_EQ(sys::ReadWholeFile(dir.path() / "log"), "");

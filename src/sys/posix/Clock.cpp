@@ -1,0 +1,21 @@
+#include "sys/Clock.h"
+
+namespace tarvik::sys {
+
+std::tm LocalTime(std::time_t seconds)
+{
+    std::tm parts{};
+    if (!::localtime_r(&seconds, &parts))
+        return std::tm{};
+    return parts;
+}
+
+std::tm UtcTime(std::time_t seconds)
+{
+    std::tm parts{};
+    if (!::gmtime_r(&seconds, &parts))
+        return std::tm{};
+    return parts;
+}
+
+} // namespace tarvik::sys

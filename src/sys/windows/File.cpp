@@ -1,0 +1,225 @@
+#include "sys/File.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include "sys/FileEventsInternal.h"
+#include "sys/SystemError.h"
+#include "sys/windows/ErrorNumbers.h"
+
+namespace tarvik::sys {
+
+namespace {
+
+using windows::LastErrorNumber;
+
+HANDLE Native(intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Files are opened with every sharing right, so that, as on POSIX systems, a file open here can
+// still be read, written, renamed, replaced and removed by others.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+DWORD Access(OpenMode mode)
+{
+    return mode == OpenMode::Read || mode == OpenMode::ReadCreate ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+}
+
+DWORD Disposition(OpenMode mode)
+{
+    return mode == OpenMode::ReadCreate || mode == OpenMode::ReadWriteCreate ? OPEN_ALWAYS : OPEN_EXISTING;
+}
+
+OVERLAPPED At(uint64_t offset)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// One call moves at most this much, as ReadFile and WriteFile count in 32 bits.
+constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+
+} // namespace
+
+File::~File()
+{
+    if (IsOpen())
+        ::CloseHandle(Native(FHandle));
+}
+
+File::File(File&& other) noexcept : FHandle(std::exchange(other.FHandle, kNone)), FPath(std::move(other.FPath)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        if (IsOpen())
+            ::CloseHandle(Native(FHandle));
+        FHandle = std::exchange(other.FHandle, kNone);
+        FPath = std::move(other.FPath);
+    }
+    return *this;
+}
+
+// `permissions` has no meaning here: a file gets its folder's rights.
+std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenMode mode, Permissions)
+{
+    File file;
+    const auto open = [&] {
+        const HANDLE handle = ::CreateFileW(path.c_str(), Access(mode), kShareAll, nullptr, Disposition(mode),
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return LastErrorNumber();
+        file = File(reinterpret_cast<intptr_t>(handle), path);
+        return 0;
+    };
+    // Only a file opened for writing can change what a crash leaves.
+    const int error =
+        mode == OpenMode::Read
+            ? open()
+            : Observed(
+                  [&] {
+                      return FileEvent{FileEvent::Kind::Open, path, nullptr, file.IsOpen() ? file.Identity() : 0};
+                  },
+                  open);
+    if (error == ENOENT)
+        return std::nullopt;
+    if (error != 0)
+        throw ESystemError(error, "Cannot open file", path);
+    return file;
+}
+
+File File::CreateBeside(const std::filesystem::path& beside, Permissions)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    File file;
+    std::filesystem::path name;
+    const int error = Observed(
+        [&] {
+            return FileEvent{FileEvent::Kind::Open, name, nullptr, file.IsOpen() ? file.Identity() : 0};
+        },
+        [&] {
+            int failure = EEXIST;
+            for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
+                std::string suffix(6, ' ');
+                std::generate(suffix.begin(), suffix.end(), [&] { return kLetters[pick(source)]; });
+                name = beside.parent_path() / ("." + beside.filename().string() + "." + suffix);
+                const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (handle != INVALID_HANDLE_VALUE) {
+                    file = File(reinterpret_cast<intptr_t>(handle), name);
+                    return 0;
+                }
+                failure = LastErrorNumber();
+            }
+            return failure;
+        });
+    if (error != 0)
+        throw ESystemError(error, "Cannot create file", beside);
+    return file;
+}
+
+std::size_t File::ReadAt(uint64_t offset, std::span<char> into) const
+{
+    std::size_t done = 0;
+    while (done < into.size()) {
+        OVERLAPPED at = At(offset + done);
+        DWORD n = 0;
+        const DWORD asked = static_cast<DWORD>(std::min(into.size() - done, kMostPerCall));
+        if (!::ReadFile(Native(FHandle), into.data() + done, asked, &n, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            throw ESystemError(LastErrorNumber(), "Cannot read file", FPath);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+void File::WriteAt(uint64_t offset, std::string_view bytes)
+{
+    const int error =
+        Observed([&] { return FileEvent{FileEvent::Kind::Write, FPath, nullptr, Identity(), offset, 0, bytes}; },
+                 [&] {
+                     for (std::size_t done = 0; done < bytes.size();) {
+                         OVERLAPPED at = At(offset + done);
+                         DWORD n = 0;
+                         const DWORD asked = static_cast<DWORD>(std::min(bytes.size() - done, kMostPerCall));
+                         if (!::WriteFile(Native(FHandle), bytes.data() + done, asked, &n, &at))
+                             return LastErrorNumber();
+                         if (n == 0)
+                             return ENOSPC;
+                         done += n;
+                     }
+                     return 0;
+                 });
+    if (error != 0)
+        throw ESystemError(error, "Cannot write file", FPath);
+}
+
+void File::Truncate(uint64_t size)
+{
+    const int error =
+        Observed([&] { return FileEvent{FileEvent::Kind::Truncate, FPath, nullptr, Identity(), 0, size}; },
+                 [&] {
+                     FILE_END_OF_FILE_INFO end{};
+                     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+                     return ::SetFileInformationByHandle(Native(FHandle), FileEndOfFileInfo, &end, sizeof end)
+                                ? 0
+                                : LastErrorNumber();
+                 });
+    if (error != 0)
+        throw ESystemError(error, "Cannot cut file", FPath);
+}
+
+uint64_t File::Size() const
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Native(FHandle), &size))
+        throw ESystemError(LastErrorNumber(), "Cannot read file", FPath);
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+void File::Flush()
+{
+    const int error = Observed(
+        [&] {
+            return FileEvent{FileEvent::Kind::Flush, FPath, nullptr, Identity()};
+        },
+        [&] { return ::FlushFileBuffers(Native(FHandle)) ? 0 : LastErrorNumber(); });
+    if (error != 0)
+        throw ESystemError(error, "Cannot flush file", FPath);
+}
+
+// Windows has no call that starts writing a part of a file without waiting for it: the final
+// Flush writes everything.
+void File::StartFlush(uint64_t, uint64_t) {}
+
+bool File::IsRemoved() const
+{
+    FILE_STANDARD_INFO info{};
+    if (!::GetFileInformationByHandleEx(Native(FHandle), FileStandardInfo, &info, sizeof info))
+        throw ESystemError(LastErrorNumber(), "Cannot read file", FPath);
+    return info.DeletePending || info.NumberOfLinks == 0;
+}
+
+uint64_t File::Identity() const
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(Native(FHandle), &info))
+        throw ESystemError(LastErrorNumber(), "Cannot read file", FPath);
+    return (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
+
+} // namespace tarvik::sys

@@ -22,7 +22,7 @@ namespace tarvik::push {
 //
 // A record already held (same PIN, time and status), whether imported since or not, is not
 // stored again. An index of hashes keeps memory small; a hash that matches is confirmed against
-// the file, so a collision never drops a record. Writes hold the file's lock (flock), so that an
+// the file, so a collision never drops a record. Writes hold the file's lock (sys::FileLock), so that an
 // import in another program never reads a line that is being written or taken back.
 //
 // A torn last line, left by a crash in the middle of a write, was never acknowledged: opening

@@ -1,12 +1,13 @@
 #include "BackfillCommand.h"
 
-#include <array>
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "CommandArguments.h"
 #include "DevicesFile.h"
+#include "OptionChecks.h"
 #include "ServiceSettings.h"
 #include "core/DayTime.h"
 #include "env/ProgramFolder.h"
@@ -16,12 +17,6 @@
 namespace tarvik::daemon {
 
 namespace {
-
-struct TBackfillArguments {
-    int32_t deviceId = 0;
-    std::string from; // "YYYY-MM-DD HH:MM:SS"
-    std::string to;
-};
 
 // The digits of text[at, at + count) as a number; nothing when any is not a digit.
 std::optional<int> Digits(const std::string& text, std::size_t at, std::size_t count)
@@ -55,57 +50,18 @@ std::optional<std::string> PeriodEnd(const std::string& text, bool endOfDay)
     return full;
 }
 
-bool ParseArguments(const std::vector<std::string>& args, TBackfillArguments& parsed, std::string& problem)
+// The value of --from or --to as PeriodEnd gives it.
+CLI::Validator PeriodEndOption(bool endOfDay)
 {
-    std::array<std::pair<const char*, std::optional<std::string>>, 3> options{
-        {{"--device", std::nullopt}, {"--from", std::nullopt}, {"--to", std::nullopt}}};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        bool known = false;
-        for (auto& [name, given] : options) {
-            std::string value;
-            const TOptionMatch match = MatchOption(args, i, name, value);
-            if (match == TOptionMatch::Other)
-                continue;
-            if (match == TOptionMatch::MissingValue || given) {
-                problem = std::string(name) + (given ? " is given twice" : " needs a value");
-                return false;
-            }
-            given = value;
-            known = true;
-            break;
-        }
-        if (!known) {
-            problem = "unknown argument '" + args[i] + "'";
-            return false;
-        }
-    }
-    for (const auto& [name, given] : options) {
-        if (!given) {
-            problem = std::string(name) + " is missing";
-            return false;
-        }
-    }
-    const std::string& device = *options[0].second;
-    if (!ParseDecimal(device, parsed.deviceId)) {
-        problem = "'" + device + "' is not a device number";
-        return false;
-    }
-    const std::string& from = *options[1].second;
-    const std::string& to = *options[2].second;
-    const auto start = PeriodEnd(from, false);
-    const auto end = PeriodEnd(to, true);
-    if (!start || !end) {
-        problem = "'" + (start ? to : from) + "' is not a date YYYY-MM-DD or a date and time \"YYYY-MM-DD HH:MM:SS\"";
-        return false;
-    }
-    parsed.from = *start;
-    parsed.to = *end;
-    // Both are in one fixed-width form, which sorts as the times do.
-    if (parsed.from > parsed.to) {
-        problem = "the period ends (" + parsed.to + ") before it begins (" + parsed.from + ")";
-        return false;
-    }
-    return true;
+    return CLI::Validator(
+        [endOfDay](std::string& text) -> std::string {
+            const auto full = PeriodEnd(text, endOfDay);
+            if (!full)
+                return "'" + text + "' is not a date YYYY-MM-DD or a date and time \"YYYY-MM-DD HH:MM:SS\"";
+            text = *full;
+            return {};
+        },
+        "");
 }
 
 struct TPushTarget {
@@ -137,46 +93,62 @@ std::optional<TPushTarget> PushDevice(int32_t id, std::string& problem)
 
 } // namespace
 
-BackfillCommand::BackfillCommand()
-    : Command("backfill", "--device ID --from DATE --to DATE",
-              "Makes the terminal of push device ID send its records of the period again at its next poll "
-              "(DATE: YYYY-MM-DD, or \"YYYY-MM-DD HH:MM:SS\"); records already held are not stored twice")
+BackfillCommand::BackfillCommand(std::ostream& out, std::ostream& err)
+    : ProgramFolderCommand("backfill",
+                           "Makes the terminal of push device ID send its records of the period\n"
+                           "again at its next poll (DATE: YYYY-MM-DD, or \"YYYY-MM-DD HH:MM:SS\");\n"
+                           "records already held are not stored twice",
+                           out, err)
 {
 }
 
-int BackfillCommand::execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+void BackfillCommand::declare(CLI::App& app)
 {
-    TBackfillArguments parsed;
+    app.add_option("--device", FDeviceId)
+        ->type_name("ID")
+        ->required()
+        ->transform(DeviceNumber());
+    app.add_option("--from", FFrom)->type_name("DATE")->required()->transform(PeriodEndOption(false));
+    app.add_option("--to", FTo)->type_name("DATE")->required()->transform(PeriodEndOption(true));
+    app.parse_complete_callback([this] {
+        // Both are in one fixed-width form, which sorts as the times do.
+        if (FFrom > FTo)
+            throw CLI::ValidationError("the period ends (" + FTo + ") before it begins (" + FFrom + ")");
+    });
+}
+
+void BackfillCommand::report(const std::string& message)
+{
+    err << "tarvik-service backfill: " << message << '\n';
+}
+
+int BackfillCommand::executeInFolder(const TServiceSettings&)
+{
     std::string problem;
-    if (!ParseArguments(args, parsed, problem)) {
-        err << "tarvik-service backfill: " << problem << '\n' << usage() << '\n';
-        return kExitUsage;
-    }
     std::optional<TPushTarget> device;
     try {
-        LoadServiceSettings();
-        device = PushDevice(parsed.deviceId, problem);
+        device = PushDevice(FDeviceId, problem);
     } catch (const EServiceFileError& e) {
-        err << "tarvik-service backfill: " << e.what() << '\n';
+        report(e.what());
         return kExitUsage;
     }
     if (!device) {
-        err << "tarvik-service backfill: " << problem << '\n';
+        report(problem);
         return kExitFailure;
     }
 
     const std::filesystem::path folder = push::PushFolderPath();
     try {
         std::filesystem::create_directories(folder);
-        push::QueueCommand(folder, parsed.deviceId, push::BackfillCommand(parsed.from, parsed.to));
+        push::QueueCommand(folder, FDeviceId, push::BackfillCommand(FFrom, FTo));
     } catch (const std::exception& e) {
-        err << "tarvik-service backfill: the command could not be queued: " << e.what() << '\n';
+        report(std::string("the command could not be queued: ") + e.what());
         return kExitFailure;
     }
-    out << "Queued: terminal \"" << device->serial << "\" of device " << parsed.deviceId << " (\"" << device->name
-        << "\") sends its records from " << parsed.from << " to " << parsed.to << " again at its next poll\n";
-    if (!push::LastHeard(folder, parsed.deviceId))
-        err << "tarvik-service backfill: the receiver has not heard this terminal yet; the command waits for it\n";
+    out << "Queued: terminal \"" << device->serial << "\" of device " << FDeviceId << " (\"" << device->name
+        << "\") sends its records from " << FFrom << " to " << FTo << " again at its next poll\n";
+    if (!push::LastHeard(folder, FDeviceId))
+        report("the receiver has not heard this terminal yet; the command waits for it");
     return kExitSuccess;
 }
 

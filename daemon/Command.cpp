@@ -7,18 +7,20 @@
 
 namespace tarvik::daemon {
 
-std::string Command::usage() const
+Command::Command(std::string name, std::string description, std::ostream& out, std::ostream& err)
+    : name(std::move(name)), description(std::move(description)), out(out), err(err)
 {
-    return "usage: tarvik-service " + name + (arguments.empty() ? "" : " " + arguments);
 }
 
-std::vector<std::unique_ptr<Command>> AllCommands()
+void Command::declare(CLI::App&) {}
+
+std::vector<std::unique_ptr<Command>> AllCommands(std::ostream& out, std::ostream& err)
 {
     std::vector<std::unique_ptr<Command>> commands;
-    commands.push_back(std::make_unique<RunCommand>());
-    commands.push_back(std::make_unique<ImportNowCommand>());
-    commands.push_back(std::make_unique<ReceiveCommand>());
-    commands.push_back(std::make_unique<BackfillCommand>());
+    commands.push_back(std::make_unique<RunCommand>(out, err));
+    commands.push_back(std::make_unique<ImportNowCommand>(out, err));
+    commands.push_back(std::make_unique<ReceiveCommand>(out, err));
+    commands.push_back(std::make_unique<BackfillCommand>(out, err));
     return commands;
 }
 

@@ -134,12 +134,10 @@ TJobStatus ImportChosen(const TServiceSettings& settings, const std::vector<int3
 
 } // namespace
 
-TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput& output, TStopSignal& stop)
+TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
+                        const TJobOutput& output, TStopSignal& stop)
 {
     try {
-        if (GetProgramFolder(true).empty())
-            return TJobStatus::Unusable;
-        const TServiceSettings settings = LoadServiceSettings();
         const auto runLock = sys::FileLock::TryTake(GetRunLockPath(), sys::FileLock::Kind::Exclusive);
         if (!runLock) {
             output.message(TPriority::Error,

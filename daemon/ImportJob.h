@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Journal.h"
+#include "ServiceSettings.h"
 #include "import/ParallelImport.h"
 #include "import/StopSignal.h"
 
@@ -26,10 +27,12 @@ enum class TJobStatus {
     Unusable,       // the program folder, the settings file or the device list cannot be used
 };
 
-// One import run: the active devices of the device list (or those numbered `deviceIds`), under
-// the run lock and with the importing flag set in the settings file while it goes on. A run of
-// every active device records its date and time as the last import.
-TJobStatus RunImportJob(const std::vector<int32_t>& deviceIds, const TJobOutput& output, TStopSignal& stop);
+// One import run in the program folder with its `settings`: the active devices of the device list
+// (or those numbered `deviceIds`), under the run lock and with the importing flag set in the
+// settings file while it goes on. A run of every active device records its date and time as the
+// last import.
+TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
+                        const TJobOutput& output, TStopSignal& stop);
 
 // A importing flag left set by a run that ended without clearing it (no process holds the run
 // lock) is cleared, with a warning.

@@ -1,40 +1,17 @@
 #include "ImportNowCommand.h"
 
-#include "CommandArguments.h"
+#include <CLI/CLI.hpp>
+
+
 #include "GroupedLines.h"
 #include "ImportJob.h"
+#include "OptionChecks.h"
 #include "SignalWatcher.h"
-#include "env/ProgramFolder.h"
 #include "sdk/SdkTimeouts.h"
 
 namespace tarvik::daemon {
 
 namespace {
-
-// The device numbers of "--device ID" and "--device=ID"; false for anything else.
-bool ParseArguments(const std::vector<std::string>& args, std::vector<int32_t>& deviceIds, std::string& problem)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string value;
-        switch (MatchOption(args, i, "--device", value)) {
-        case TOptionMatch::Other:
-            problem = "unknown argument '" + args[i] + "'";
-            return false;
-        case TOptionMatch::MissingValue:
-            problem = "--device needs a device number";
-            return false;
-        case TOptionMatch::Value:
-            break;
-        }
-        int32_t id = 0;
-        if (!ParseDecimal(value, id)) {
-            problem = "'" + value + "' is not a device number";
-            return false;
-        }
-        deviceIds.push_back(id);
-    }
-    return true;
-}
 
 int ExitStatus(TJobStatus status)
 {
@@ -50,40 +27,46 @@ int ExitStatus(TJobStatus status)
 
 } // namespace
 
-ImportNowCommand::ImportNowCommand()
-    : Command("import-now", "[--device ID ...]",
-              "Imports every active device now (or the devices numbered ID), printing each device's lines")
+ImportNowCommand::ImportNowCommand(std::ostream& out, std::ostream& err)
+    : ProgramFolderCommand("import-now",
+                           "Imports every active device now (or the devices numbered ID), printing\n"
+                           "each device's lines",
+                           out, err)
 {
 }
 
-int ImportNowCommand::execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+void ImportNowCommand::declare(CLI::App& app)
 {
-    std::vector<int32_t> deviceIds;
-    std::string problem;
-    if (!ParseArguments(args, deviceIds, problem)) {
-        err << "tarvik-service import-now: " << problem << '\n' << usage() << '\n';
-        return kExitUsage;
-    }
+    app.add_option("--device", FDeviceIds)
+        ->type_name("ID")
+        ->transform(DeviceNumber())
+        ->allow_extra_args(false) // one number after each --device
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
 
+void ImportNowCommand::report(const std::string& message)
+{
+    err << "tarvik-service: " << message << std::endl;
+}
+
+int ImportNowCommand::executeInFolder(const TServiceSettings& settings)
+{
     TStopSignal stop;
     const TSignalWatcher signals([&](int) {
-        err << "tarvik-service: Stopping: no further device starts, and a transfer under way gives up" << std::endl;
+        report("Stopping: no further device starts, and a transfer under way gives up");
         SetTransfersStopped(true);
         stop.Request();
     });
     TGroupedLines lines(out);
     TJobOutput output;
-    output.message = [&err](TPriority, const std::string& text) { err << "tarvik-service: " << text << std::endl; };
+    output.message = [this](TPriority, const std::string& text) { report(text); };
     output.devices.line = [&lines](std::size_t slot, const std::string& device, TEnrollLogType,
                                    const std::string& text) { lines.Line(slot, device + ": " + text); };
     output.devices.ended = [&lines](std::size_t slot, const TDeviceReport& report) {
         lines.Line(slot, report.name + ": " + SummaryText(report));
         lines.End(slot);
     };
-    SetProgramFolderReporter([&](const std::string& message) { output.message(TPriority::Error, message); });
-    const TJobStatus status = RunImportJob(deviceIds, output, stop);
-    SetProgramFolderReporter({});
-    return ExitStatus(status);
+    return ExitStatus(RunImportJob(settings, FDeviceIds, output, stop));
 }
 
 } // namespace tarvik::daemon

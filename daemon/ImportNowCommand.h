@@ -1,14 +1,23 @@
 #pragma once
 
-#include "Command.h"
+#include <cstdint>
+#include <vector>
+
+#include "ProgramFolderCommand.h"
 
 namespace tarvik::daemon {
 
 // One import of every active device (or of the numbered ones) now, in the foreground.
-class ImportNowCommand : public Command {
+class ImportNowCommand : public ProgramFolderCommand {
 public:
-    ImportNowCommand();
-    int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override;
+    ImportNowCommand(std::ostream& out, std::ostream& err);
+    void declare(CLI::App& app) override;
+
+private:
+    void report(const std::string& message) override;
+    int executeInFolder(const TServiceSettings& settings) override;
+
+    std::vector<int32_t> FDeviceIds; // none: every active device
 };
 
 } // namespace tarvik::daemon

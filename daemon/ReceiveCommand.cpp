@@ -1,16 +1,16 @@
 #include "ReceiveCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "CommandArguments.h"
 #include "Journal.h"
-#include "ServiceSettings.h"
+#include "OptionChecks.h"
 #include "SignalWatcher.h"
 #include "SystemdNotify.h"
-#include "env/ProgramFolder.h"
 #include "push/PushService.h"
 
 namespace tarvik::daemon {
@@ -27,31 +27,6 @@ TPriority PriorityOf(push::JournalLevel level)
     default:
         return TPriority::Info;
     }
-}
-
-// "--port PORT" instead of the setting; false for anything else.
-bool ParseArguments(const std::vector<std::string>& args, std::optional<int>& port, std::string& problem)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string value;
-        switch (MatchOption(args, i, "--port", value)) {
-        case TOptionMatch::Other:
-            problem = "unknown argument '" + args[i] + "'";
-            return false;
-        case TOptionMatch::MissingValue:
-            problem = "--port needs a port number";
-            return false;
-        case TOptionMatch::Value:
-            break;
-        }
-        int32_t number = 0;
-        if (!ParseDecimal(value, number) || number > 65535) {
-            problem = "'" + value + "' is not a port number (0 to 65535)";
-            return false;
-        }
-        port = number;
-    }
-    return true;
 }
 
 // The receiver's stop, asked for from the signals' thread, perhaps before the receiver exists: it is
@@ -100,64 +75,58 @@ private:
 
 } // namespace
 
-ReceiveCommand::ReceiveCommand()
-    : Command("receive", "[--port PORT]",
-              "Receives the records that terminals send themselves, on _PushPort (or PORT; 0: any free port), "
-              "until stopped (for systemd)")
+ReceiveCommand::ReceiveCommand(std::ostream& out, std::ostream& err)
+    : ProgramFolderCommand("receive",
+                           "Receives the records that terminals send themselves, on _PushPort (or\n"
+                           "PORT; 0: any free port), until stopped (for systemd)",
+                           out, err),
+      FJournal(err)
 {
 }
 
-int ReceiveCommand::execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err)
+void ReceiveCommand::declare(CLI::App& app)
 {
-    std::optional<int> port;
-    std::string problem;
-    if (!ParseArguments(args, port, problem)) {
-        err << "tarvik-service receive: " << problem << '\n' << usage() << '\n';
-        return kExitUsage;
-    }
-    TJournal journal(err);
+    app.add_option_function<int>("--port", [this](int port) { FPort = port; })
+        ->type_name("PORT")
+        ->transform(PortNumber());
+}
+
+void ReceiveCommand::report(const std::string& message)
+{
+    FJournal.Write(TPriority::Error, message);
+}
+
+int ReceiveCommand::executeInFolder(const TServiceSettings&)
+{
     TReceiverStop stop;
     const TSignalWatcher signals([&](int) {
         NotifySystemd("STOPPING=1");
-        journal.Write(TPriority::Info, "Stopping");
+        FJournal.Write(TPriority::Info, "Stopping");
         stop.Request();
     });
-    SetProgramFolderReporter([&](const std::string& message) { journal.Write(TPriority::Error, message); });
-    const auto finish = [](int status) {
-        SetProgramFolderReporter({});
-        return status;
-    };
-    try {
-        if (GetProgramFolder(true).empty())
-            return finish(kExitUsage);
-        LoadServiceSettings();
-    } catch (const EServiceFileError& e) {
-        journal.Write(TPriority::Error, e.what());
-        return finish(kExitUsage);
-    }
 
     push::PushServiceOptions options;
-    options.Journal = [&journal](push::JournalLevel level, const std::string& text) {
-        journal.Write(PriorityOf(level), text);
+    options.Journal = [this](push::JournalLevel level, const std::string& text) {
+        FJournal.Write(PriorityOf(level), text);
     };
-    options.Port = port;
+    options.Port = FPort;
     std::optional<push::PushService> service;
     try {
         service.emplace(options);
     } catch (const std::exception& e) {
-        journal.Write(TPriority::Error, std::string("No pushed records can be received: ") + e.what());
-        return finish(kExitFailure);
+        FJournal.Write(TPriority::Error, std::string("No pushed records can be received: ") + e.what());
+        return (kExitFailure);
     }
     const std::string where = push::LoadPushListen().Address + " port " + std::to_string(service->Port());
     NotifySystemd("READY=1\nSTATUS=Receiving on " + where);
-    journal.Write(TPriority::Info, "Receiving pushed records on " + where);
+    FJournal.Write(TPriority::Info, "Receiving pushed records on " + where);
     stop.Serve([&] { service->Run(); }, [&] { service->Stop(); });
     if (!stop.Requested()) {
-        journal.Write(TPriority::Error, "The receiver stopped listening on " + where);
-        return finish(kExitFailure);
+        FJournal.Write(TPriority::Error, "The receiver stopped listening on " + where);
+        return (kExitFailure);
     }
-    journal.Write(TPriority::Info, "Stopped");
-    return finish(kExitSuccess);
+    FJournal.Write(TPriority::Info, "Stopped");
+    return (kExitSuccess);
 }
 
 } // namespace tarvik::daemon

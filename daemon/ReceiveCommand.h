@@ -1,15 +1,25 @@
 #pragma once
 
-#include "Command.h"
+#include <optional>
+
+#include "Journal.h"
+#include "ProgramFolderCommand.h"
 
 namespace tarvik::daemon {
 
 // The receiver of the records that terminals send themselves, in the foreground, until it is told
-// to stop.
-class ReceiveCommand : public Command {
+// to stop. It writes for the journal on `err`.
+class ReceiveCommand : public ProgramFolderCommand {
 public:
-    ReceiveCommand();
-    int execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override;
+    ReceiveCommand(std::ostream& out, std::ostream& err);
+    void declare(CLI::App& app) override;
+
+private:
+    void report(const std::string& message) override;
+    int executeInFolder(const TServiceSettings& settings) override;
+
+    TJournal FJournal;
+    std::optional<int> FPort; // instead of the setting
 };
 
 } // namespace tarvik::daemon

@@ -2,8 +2,8 @@
 
 #include "DevicesFile.h"
 #include "ImportJob.h"
+#include "ProgramFolderCommand.h"
 #include "Schedule.h"
-#include "ServiceSettings.h"
 #include "SignalWatcher.h"
 #include "SystemdNotify.h"
 #include "env/LocaleTime.h"
@@ -16,29 +16,14 @@ namespace tarvik::daemon {
 
 namespace {
 
-// The settings as the file holds them now; false, with the reason logged, when it cannot be read.
-bool ReadSchedule(const TJobOutput& output)
-{
-    try {
-        if (GetProgramFolder(true).empty())
-            return false;
-        LoadServiceSettings();
-        return true;
-    } catch (const std::exception& e) {
-        output.message(TPriority::Error, e.what());
-        return false;
-    }
-}
-
 // The receiver of pushed records hears the push devices from a copy of its own of the device list
 // (it may not read the list itself); the copy is made afresh at each start, so that a list from
 // before the copy existed, or changed by hand, is heard too.
-void WriteReceiversCopy(const TJobOutput& output)
+void WriteReceiversCopy(const TJobOutput& output, const std::function<void(const std::string&)>& sayError)
 {
     try {
-        if (GetProgramFolder(true).empty())
+        if (!OpenProgramFolder(sayError))
             return;
-        LoadServiceSettings();
         TEnrollDevicesList devices;
         ReadDevicesList(devices);
         WritePushDevicesFile(devices);
@@ -50,58 +35,58 @@ void WriteReceiversCopy(const TJobOutput& output)
 
 } // namespace
 
-RunCommand::RunCommand()
-    : Command("run", "", "Runs the background service: the daily automatic import at the import time (for systemd)")
+RunCommand::RunCommand(std::ostream& out, std::ostream& err)
+    : Command("run", "Runs the background service: the daily automatic import at the import\ntime (for systemd)", out,
+              err),
+      FJournal(err)
 {
 }
 
-int RunCommand::execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err)
+int RunCommand::execute()
 {
-    if (!args.empty()) {
-        err << "tarvik-service run: unknown argument '" << args.front() << "'\n" << usage() << '\n';
-        return kExitUsage;
-    }
-    TJournal journal(err);
     TStopSignal stop;
     const TSignalWatcher signals([&](int) {
         NotifySystemd("STOPPING=1");
-        journal.Write(TPriority::Info, "Stopping");
+        FJournal.Write(TPriority::Info, "Stopping");
         SetTransfersStopped(true);
         stop.Request();
     });
     TJobOutput output;
-    output.message = [&journal](TPriority priority, const std::string& text) { journal.Write(priority, text); };
-    output.devices.line = [&journal](std::size_t, const std::string& device, TEnrollLogType type,
-                                     const std::string& text) { journal.Write(PriorityOf(type), device, text); };
-    output.devices.ended = [&journal](std::size_t, const TDeviceReport& report) {
-        journal.Write(SummaryPriority(report), report.name, SummaryText(report));
+    output.message = [this](TPriority priority, const std::string& text) { FJournal.Write(priority, text); };
+    output.devices.line = [this](std::size_t, const std::string& device, TEnrollLogType type, const std::string& text) {
+        FJournal.Write(PriorityOf(type), device, text);
     };
-    SetProgramFolderReporter([&](const std::string& message) { journal.Write(TPriority::Error, message); });
+    output.devices.ended = [this](std::size_t, const TDeviceReport& report) {
+        FJournal.Write(SummaryPriority(report), report.name, SummaryText(report));
+    };
+    const auto sayError = [this](const std::string& message) { FJournal.Write(TPriority::Error, message); };
+    const TScopedFolderReporter reporter(sayError);
 
     RecoverImportingFlag(output);
-    WriteReceiversCopy(output);
+    WriteReceiversCopy(output, sayError);
     NotifySystemd("READY=1");
-    journal.Write(TPriority::Info, "Started");
+    FJournal.Write(TPriority::Info, "Started");
     std::string plan; // what the journal last said of the schedule
     while (!stop.Requested()) {
         const auto now = std::chrono::system_clock::now();
-        if (ReadSchedule(output) && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
+        // The settings as the file holds them now: what the settings window saved applies at once.
+        const std::optional<TServiceSettings> settings = OpenProgramFolder(sayError);
+        if (settings && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
             NotifySystemd("STATUS=Importing");
-            const TJobStatus status = RunImportJob({}, output, stop);
+            const TJobStatus status = RunImportJob(*settings, {}, output, stop);
             if (status == TJobStatus::Succeeded || status == TJobStatus::DevicesFailed)
-                journal.Write(TPriority::Info, "The day's import has ended");
+                FJournal.Write(TPriority::Info, "The day's import has ended");
         }
         const std::string next = AutoImport ? "The automatic import runs daily at " + FormatLocaleTime(ImportTime)
                                             : "The automatic import is off";
         if (next != plan) {
-            journal.Write(TPriority::Info, next);
+            FJournal.Write(TPriority::Info, next);
             NotifySystemd("STATUS=" + next);
             plan = next;
         }
         stop.WaitUntil(NextCheck(std::chrono::system_clock::now()));
     }
-    SetProgramFolderReporter({});
-    journal.Write(TPriority::Info, "Stopped");
+    FJournal.Write(TPriority::Info, "Stopped");
     return kExitSuccess;
 }
 

@@ -166,10 +166,16 @@ std::string GetSettingsFilePath()
     return InProgramFolder(kSettingsFileName);
 }
 
-void SetProgramFolderReporter(ProgramFolderReporter reporter)
+TScopedFolderReporter::TScopedFolderReporter(ProgramFolderReporter reporter)
 {
     std::lock_guard lock(ReporterMutex());
-    Reporter() = std::move(reporter);
+    FPrevious = std::exchange(Reporter(), std::move(reporter));
+}
+
+TScopedFolderReporter::~TScopedFolderReporter()
+{
+    std::lock_guard lock(ReporterMutex());
+    Reporter() = std::move(FPrevious);
 }
 
 } // namespace tarvik

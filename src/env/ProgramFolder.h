@@ -54,9 +54,20 @@ std::string GetServiceExePath();
 std::string GetDevicesFilePath();
 std::string GetSettingsFilePath();
 
-// Where GetProgramFolder's failure message goes: the window program shows it in its plain message
-// box; the default writes it to standard error. An empty handler restores the default.
+// Where GetProgramFolder's failure message goes while this lives: the window program shows it in its
+// plain message box, the service's commands say it where their other failures go. Outside every one
+// it goes to standard error; the one made last wins until it ends, when the one before it applies
+// again.
 using ProgramFolderReporter = std::function<void(const std::string& message)>;
-void SetProgramFolderReporter(ProgramFolderReporter reporter);
+class TScopedFolderReporter {
+public:
+    explicit TScopedFolderReporter(ProgramFolderReporter reporter);
+    ~TScopedFolderReporter();
+    TScopedFolderReporter(const TScopedFolderReporter&) = delete;
+    TScopedFolderReporter& operator=(const TScopedFolderReporter&) = delete;
+
+private:
+    ProgramFolderReporter FPrevious;
+};
 
 } // namespace tarvik

@@ -12,26 +12,11 @@
 
 namespace tarvik {
 
-namespace {
-
-// While the window program runs, a program folder that cannot be made is reported in the plain
-// message box.
-class TFolderReportInWindows {
-public:
-    TFolderReportInWindows()
-    {
-        SetProgramFolderReporter([](const std::string& message) { ShowPlainMessage(QString::fromStdString(message)); });
-    }
-    ~TFolderReportInWindows() { SetProgramFolderReporter({}); }
-    TFolderReportInWindows(const TFolderReportInWindows&) = delete;
-    TFolderReportInWindows& operator=(const TFolderReportInWindows&) = delete;
-};
-
-} // namespace
-
 int RunWindowApplication(const ServiceControl& control)
 {
-    const TFolderReportInWindows folderReport;
+    // While the window program runs, a program folder that cannot be made is said in the plain message box.
+    const TScopedFolderReporter folderReport(
+        [](const std::string& message) { ShowPlainMessage(QString::fromStdString(message)); });
 
     if (CheckSCManagerAccess(*control.backend) != 0)
         ShowPlainMessage(QString::fromUtf8(kAccessDeniedMessage));

@@ -20,19 +20,28 @@ TEST_F(ServiceProgramTest, BackfillWithBadArgumentsQueuesNothingAndSaysWhy)
         std::string says;
     };
     const Case cases[] = {
-        {{}, "--device is missing"},
-        {{"--device", "1", "--from", "2024-01-01"}, "--to is missing"},
-        {{"--device", "1", "--from", "2024-01-01", "--to"}, "--to needs a value"},
-        {{"--device", "1", "--device=1", "--from", "2024-01-01", "--to", "2024-01-02"}, "--device is given twice"},
-        {{"--device", "1", "--from", "2024-01-01", "--to", "2024-01-02", "--now"}, "unknown argument '--now'"},
-        {{"--device", "one", "--from", "2024-01-01", "--to", "2024-01-02"}, "'one' is not a device number"},
-        {{"--device", "1", "--from", "2024-02-30", "--to", "2024-03-01"}, "'2024-02-30' is not a date"},
-        {{"--device", "1", "--from", "2024-01-01", "--to", "2024-01-01 24:00:00"}, "'2024-01-01 24:00:00' is not"},
-        {{"--device", "1", "--from", "1/2/2024", "--to", "2024-01-02"}, "'1/2/2024' is not a date"},
+        {{}, "--device is required"},
+        {{"--device", "1", "--from", "2024-01-01"}, "--to is required"},
+        {{"--device", "1", "--from", "2024-01-01", "--to"}, "--to: 1 required DATE missing"},
+        {{"--device", "1", "--device=1", "--from", "2024-01-01", "--to", "2024-01-02"},
+         "--device: At Most 1 required but received 2"},
+        {{"--device", "1", "--from", "2024-01-01", "--to", "2024-01-02", "--now"},
+         "The following argument was not expected: --now"},
+        {{"--device", "one", "--from", "2024-01-01", "--to", "2024-01-02"}, "--device: 'one' is not a device number"},
+        // Decimal digits alone: no sign, and no octal or hexadecimal number.
+        {{"--device", "+1", "--from", "2024-01-01", "--to", "2024-01-02"}, "--device: '+1' is not a device number"},
+        {{"--device", "0x1", "--from", "2024-01-01", "--to", "2024-01-02"}, "--device: '0x1' is not a device number"},
+        {{"--device", "2147483648", "--from", "2024-01-01", "--to", "2024-01-02"},
+         "--device: '2147483648' is not a device number"},
+        {{"--device", "1", "--from", "2024-02-30", "--to", "2024-03-01"}, "--from: '2024-02-30' is not a date"},
+        {{"--device", "1", "--from", "2024-01-01", "--to", "2024-01-01 24:00:00"},
+         "--to: '2024-01-01 24:00:00' is not"},
+        {{"--device", "1", "--from", "1/2/2024", "--to", "2024-01-02"}, "--from: '1/2/2024' is not a date"},
         // The period goes into a line of the terminal's command queue: no second command rides along.
-        {{"--device", "1", "--from", "2024-01-01", "--to", "2024-01-02\nREBOOT"}, "'2024-01-02\nREBOOT' is not a date"},
+        {{"--device", "1", "--from", "2024-01-01", "--to", "2024-01-02\nREBOOT"},
+         "--to: '2024-01-02\nREBOOT' is not a date"},
         {{"--device", "1", "--from", "2024-01-01 07:00:00\tREBOOT", "--to", "2024-01-02"},
-         "'2024-01-01 07:00:00\tREBOOT' is not a date"},
+         "--from: '2024-01-01 07:00:00\tREBOOT' is not a date"},
         {{"--device", "1", "--from", "2024-01-02", "--to", "2024-01-01"},
          "the period ends (2024-01-01 23:59:59) before it begins (2024-01-02 00:00:00)"},
     };
@@ -40,7 +49,7 @@ TEST_F(ServiceProgramTest, BackfillWithBadArgumentsQueuesNothingAndSaysWhy)
         std::vector<std::string> args{"backfill"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::string errors;
-        EXPECT_EQ(Run(args, nullptr, &errors), 2) << testing::PrintToString(args);
+        EXPECT_EQ(RunHere(args, nullptr, &errors), 2) << testing::PrintToString(args);
         EXPECT_TRUE(Contains(errors, "tarvik-service backfill: " + c.says)) << errors;
         EXPECT_TRUE(Contains(errors, "usage: tarvik-service backfill --device ID --from DATE --to DATE")) << errors;
     }
@@ -59,6 +68,7 @@ TEST_F(ServiceProgramTest, BackfillQueuesTheCommandForAPushDeviceAloneWithItsPer
     };
     const Case refused[] = {
         {"9", "there is no device numbered 9 in " + devicesFile().string()},
+        {"010", "there is no device numbered 10 in "}, // decimal, not octal 8
         {"1", "device 1 (\"Gate N\") is not a push device"},
         {"2", "device 2 (\"Gate S\") has no serial number, so the receiver never hears its terminal"},
     };

@@ -193,15 +193,28 @@ TEST_F(ServiceProgramTest, ARunThatCannotStartContactsNoTerminal)
 
 TEST_F(ServiceProgramTest, BadUsageGivesTheUsageAndStatusTwo)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                 {"frobnicate"},
-                                                 {"import-now", "--all"},
-                                                 {"import-now", "--device"},
-                                                 {"import-now", "--device", "x1"},
-                                                 {"run", "now"}}) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says; // what standard error holds besides the usage
+    };
+    const Case cases[] = {
+        {{}, "\nCommands:\n"},
+        {{"frobnicate"}, "tarvik-service: The following argument was not expected: frobnicate\n"},
+        {{"import-now", "--all"}, "tarvik-service import-now: The following argument was not expected: --all\n"},
+        {{"import-now", "--device"}, "tarvik-service import-now: --device: 1 required ID missing\n"},
+        {{"import-now", "--device", "x1"}, "tarvik-service import-now: --device: 'x1' is not a device number\n"},
+        // One number after each --device.
+        {{"import-now", "--device", "1", "2"}, "tarvik-service import-now: The following argument was not expected: 2\n"},
+        {{"import-now", "run"}, "tarvik-service import-now: The following argument was not expected: run\n"},
+        {{"run", "now"}, "tarvik-service run: The following argument was not expected: now\nusage: tarvik-service run\n"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
         std::string errors;
-        EXPECT_EQ(Run(args, nullptr, &errors), 2) << testing::PrintToString(args);
+        EXPECT_EQ(RunHere(c.args, &output, &errors), 2) << testing::PrintToString(c.args);
         EXPECT_TRUE(Contains(errors, "usage: tarvik-service")) << errors;
+        EXPECT_TRUE(Contains(errors, c.says)) << errors;
+        EXPECT_EQ(output, "");
     }
 }
 
@@ -215,6 +228,16 @@ TEST_F(ServiceProgramTest, HelpAndVersion)
     EXPECT_TRUE(Contains(output, "\n  backfill --device ID --from DATE --to DATE\n")) << output;
     EXPECT_EQ(Run({"--version"}, &output), 0);
     EXPECT_EQ(output, std::string("tarvik-service ") + TARVIK_TEST_VERSION + "\n");
+
+    // A command's own help: its usage and what it does, wherever --help stands among its options.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"receive", "--help"}, {"receive", "--port", "0", "-h"}}) {
+        std::string errors;
+        EXPECT_EQ(RunHere(args, &output, &errors), 0) << errors;
+        EXPECT_EQ(output, "usage: tarvik-service receive [--port PORT]\n\n"
+                          "Receives the records that terminals send themselves, on _PushPort (or\n"
+                          "PORT; 0: any free port), until stopped (for systemd)\n");
+    }
 }
 
 TEST_F(ServiceProgramTest, SigtermDuringASlowTransferLeavesTheTerminalItsRecordsAndNoFile)

@@ -87,7 +87,7 @@ TEST_F(ServiceProgramTest, ReceiveEndsAtOnceWhenStoppedAsItStarts)
     }
 }
 
-TEST_F(ServiceProgramTest, ReceiveThatCannotListenOrIsMisusedSaysWhyWithItsStatus)
+TEST_F(ServiceProgramTest, ReceiveThatCannotListenSaysWhyWithStatusOne)
 {
     // A port that another program listens on.
     const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -102,24 +102,30 @@ TEST_F(ServiceProgramTest, ReceiveThatCannotListenOrIsMisusedSaysWhyWithItsStatu
     const std::string port = std::to_string(ntohs(address.sin_port));
     WriteSettings("_PushAddress=127.0.0.1\n_PushPort=" + port + "\n");
 
+    std::string errors;
+    EXPECT_EQ(Run({"receive"}, nullptr, &errors), 1) << errors;
+    EXPECT_TRUE(Contains(errors, "<3>No pushed records can be received: cannot listen on 127.0.0.1 port " + port))
+        << errors;
+    ::close(taken);
+}
+
+TEST_F(ServiceProgramTest, ReceiveWithBadArgumentsSaysWhyWithStatusTwo)
+{
     struct Case {
         std::vector<std::string> args;
-        int status;
         std::string says;
     };
     const Case cases[] = {
-        {{"receive"}, 1, "<3>No pushed records can be received: cannot listen on 127.0.0.1 port " + port},
-        {{"receive", "--port"}, 2, "--port needs a port number"},
-        {{"receive", "--port", "65536"}, 2, "'65536' is not a port number (0 to 65535)"},
-        {{"receive", "--port=-1"}, 2, "'-1' is not a port number"},
-        {{"receive", "now"}, 2, "unknown argument 'now'"},
+        {{"receive", "--port"}, "--port: 1 required PORT missing"},
+        {{"receive", "--port", "65536"}, "--port: '65536' is not a port number (0 to 65535)"},
+        {{"receive", "--port=-1"}, "--port: '-1' is not a port number"},
+        {{"receive", "now"}, "The following argument was not expected: now"},
     };
     for (const Case& c : cases) {
         std::string errors;
-        EXPECT_EQ(Run(c.args, nullptr, &errors), c.status) << testing::PrintToString(c.args) << errors;
-        EXPECT_TRUE(Contains(errors, c.says)) << errors;
+        EXPECT_EQ(RunHere(c.args, nullptr, &errors), 2) << testing::PrintToString(c.args) << errors;
+        EXPECT_TRUE(Contains(errors, "tarvik-service receive: " + c.says)) << errors;
     }
-    ::close(taken);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "ServiceTestSupport.h"
 
 #include <algorithm>
+#include <sstream>
 
+#include "ServiceProgram.h"
 #include "env/PackedFile.h"
 #include "env/PushDevicesFile.h"
 #include "env/ProgramFolder.h"
@@ -163,6 +165,18 @@ int ServiceProgramTest::Run(const std::vector<std::string>& args, std::string* o
         *output = child->Output();
     if (errors)
         *errors = child->Errors();
+    return status;
+}
+
+int ServiceProgramTest::RunHere(const std::vector<std::string>& args, std::string* output, std::string* errors)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = daemon::ServiceMain(args, out, err);
+    if (output)
+        *output = out.str();
+    if (errors)
+        *errors = err.str();
     return status;
 }
 

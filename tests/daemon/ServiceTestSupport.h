@@ -66,6 +66,10 @@ protected:
     std::filesystem::path pushFolder() const { return programFolder() / "Push"; }
     // Runs to its end (bounded); the exit status.
     int Run(const std::vector<std::string>& args, std::string* output = nullptr, std::string* errors = nullptr);
+    // The same in this process, for what ends without a signal to wait for: help, bad usage, a
+    // backfill.
+    static int RunHere(const std::vector<std::string>& args, std::string* output = nullptr,
+                       std::string* errors = nullptr);
 
     // The operation files of device `id` in the output folder.
     std::vector<std::filesystem::path> OperationFiles(int32_t id) const;

@@ -16,15 +16,13 @@ using test::Permissions;
 
 const std::string kFailureMessage = "لا يمكن إنشاء مجلد البرنامج\nالرجاء تشغيل البرنامج كمستخدم مسؤول";
 
-// Collects the failure messages and puts the default reporter back afterwards.
+// Collects the failure messages; the reporter before it applies again afterwards.
 class ReportedMessages {
 public:
-    ReportedMessages()
-    {
-        SetProgramFolderReporter([this](const std::string& message) { messages.push_back(message); });
-    }
-    ~ReportedMessages() { SetProgramFolderReporter(nullptr); }
     std::vector<std::string> messages;
+
+private:
+    TScopedFolderReporter FReporter{[this](const std::string& message) { messages.push_back(message); }};
 };
 
 // Runs with a given umask, restoring the old one.
@@ -123,6 +121,27 @@ TEST(ProgramFolder, WithoutAReporterTheFailureGoesToStandardError)
     test::ScopedEnv env("TARVIK_COMMON_APPDATA", (dir.path() / "file").string());
 
     testing::internal::CaptureStderr();
+    EXPECT_EQ(GetProgramFolder(true), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kFailureMessage + "\n");
+}
+
+TEST(ProgramFolder, AReporterHearsTheFailuresWhileItLivesAndTheOneBeforeItAfterwards)
+{
+    test::TempDir dir;
+    test::WriteFile(dir.path() / "file", "");
+    test::ScopedEnv env("TARVIK_COMMON_APPDATA", (dir.path() / "file").string());
+
+    testing::internal::CaptureStderr();
+    {
+        ReportedMessages outer;
+        {
+            ReportedMessages inner;
+            EXPECT_EQ(GetProgramFolder(true), "");
+            EXPECT_EQ(inner.messages, std::vector<std::string>{kFailureMessage});
+        }
+        EXPECT_EQ(GetProgramFolder(true), "");
+        EXPECT_EQ(outer.messages, std::vector<std::string>{kFailureMessage});
+    }
     EXPECT_EQ(GetProgramFolder(true), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), kFailureMessage + "\n");
 }

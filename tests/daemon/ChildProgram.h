@@ -26,6 +26,7 @@ public:
     // passes; true when the line came.
     bool WaitForErrorLine(const std::function<bool(const std::string&)>& match, Duration bound);
     void Signal(int signal);
+    pid_t Pid() const { return FPid; }
     // Reads both streams to their end and waits for the exit; the exit status, or -1 when the
     // program was still running after `bound` (it is killed then) or ended by a signal.
     int Wait(Duration bound);

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <list>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unordered_map>
@@ -325,6 +327,12 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
             held = 0;
         };
         if (!refusal && bodyComes) {
+#ifdef TCP_QUICKACK
+            // Acknowledge the header now: a client that holds its body until then (Nagle's rule)
+            // would otherwise wait for the delayed acknowledgement, some 40 ms an upload.
+            const int quick = 1;
+            ::setsockopt(stream.socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+#endif
             if (beast::iequals(request[http::field::expect], "100-continue")) {
                 http::response<http::empty_body> go{http::status::continue_, request.version()};
                 stream.expires_after(limits.HeaderTimeout);

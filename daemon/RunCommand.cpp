@@ -9,8 +9,10 @@
 #include "Schedule.h"
 #include "SignalWatcher.h"
 #include "SystemdNotify.h"
+#include "env/DevicesFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
+#include "env/PushDevicesFile.h"
 #include "env/Settings.h"
 
 namespace tarvik::daemon {
@@ -24,6 +26,24 @@ void WaitUntil(std::chrono::system_clock::time_point deadline, std::stop_token s
     std::condition_variable_any wake;
     std::unique_lock held(lock);
     wake.wait_until(held, stop, deadline, [] { return false; });
+}
+
+// The receiver of pushed records hears the push devices from a copy of its own of the device list
+// (it may not read the list itself); the copy is made afresh at each start, so that a list from
+// before the copy existed, or changed by hand, is heard too.
+void WriteReceiversCopy(const TJobOutput& output, const std::function<void(const std::string&)>& sayError)
+{
+    try {
+        if (!OpenProgramFolder(sayError))
+            return;
+        TEnrollDevicesList devices;
+        if (const std::string problem = ReadDevicesFile(devices); !problem.empty())
+            throw EServiceFileError(DevicesFileUnreadable(problem));
+        WritePushDevicesFile(devices);
+    } catch (const std::exception& e) {
+        output.message(eltWarn,
+                       std::string("The receiver's copy of the push devices could not be written: ") + e.what());
+    }
 }
 
 } // namespace
@@ -51,6 +71,7 @@ int RunCommand::execute()
     const TScopedFolderReporter reporter(sayError);
 
     RecoverImportingFlag(output);
+    WriteReceiversCopy(output, sayError);
     NotifySystemd("READY=1");
     FJournal.Write(eltInfo, "Started");
     std::string plan; // what the journal last said of the schedule

@@ -5,6 +5,7 @@
 
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
+#include "env/PushDevicesFile.h"
 
 namespace tarvik {
 
@@ -31,6 +32,8 @@ std::string DevicesFileUnreadable(const std::string& reason)
 void WriteDevicesFile(const TEnrollDevicesList& devices)
 {
     WritePackedText(GetDevicesFilePath(), devices.GetJSonText());
+    // The receiver of pushed records may not read the list, which holds the terminals' passwords.
+    WritePushDevicesFile(devices);
 }
 
 } // namespace tarvik

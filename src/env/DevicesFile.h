@@ -17,8 +17,9 @@ std::string ReadDevicesFile(TEnrollDevicesList& devices);
 // the reason.
 std::string DevicesFileUnreadable(const std::string& reason);
 
-// Writes the list as the device list file: whole and flushed, or not at all (the old file stays)
-// with sys::ESystemError. Every write of the file goes through here.
+// Writes the list as the device list file, and the receiver's copy of its push devices: each whole
+// and flushed, or not at all (the old file stays) with sys::ESystemError. Every write of the file
+// goes through here.
 void WriteDevicesFile(const TEnrollDevicesList& devices);
 
 } // namespace tarvik

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/EnrollLog.h"
+#include "env/PushDevicesFile.h"
 #include "push/PushCommands.h"
 #include "push/PushLimits.h"
 #include "push/PushQuery.h"
@@ -28,11 +29,7 @@ class PushStamp;
 
 // A terminal the receiver takes records from: known by its serial number and, when an address
 // is given, heard only from that address.
-struct PushDevice {
-    int32_t DeviceId = 0;
-    std::string Serial;
-    std::string Address;
-};
+using PushDevice = TPushDevice;
 
 // Where the receiver's lines go, each with its kind (eltInfo, eltWarn or eltError).
 using PushJournal = std::function<void(TEnrollLogType, const std::string&)>;

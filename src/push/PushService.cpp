@@ -1,11 +1,11 @@
 #include "push/PushService.h"
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 
-#include "env/DevicesFile.h"
 #include "env/IniFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
@@ -41,20 +41,8 @@ PushListen LoadPushListen()
     return listen;
 }
 
-std::vector<PushDevice> PushDevicesOf(const TEnrollDevicesList& list)
-{
-    std::vector<PushDevice> devices;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const TEnrollDevice& d = list[i];
-        if (d.DeviceConnSettings.ConnectionType == edcPush && !d.DeviceSerialNo.empty())
-            devices.push_back({d.DeviceId, d.DeviceSerialNo, d.DeviceConnSettings.IpAddress});
-    }
-    return devices;
-}
-
 PushService::PushService(PushServiceOptions options) : FOptions(std::move(options))
 {
-    LoadSettings(); // the packed files' key
     const PushListen listen = LoadPushListen();
     PushReceiverSettings settings;
     settings.Address = listen.Address;
@@ -71,21 +59,21 @@ PushService::~PushService() = default;
 
 void PushService::LoadDevices()
 {
-    const std::string file = GetDevicesFilePath();
+    const std::string file = PushDevicesFilePath();
     const int64_t stamp = ChangeStamp(file);
     if (stamp == FDevicesStamp)
         return;
     FDevicesStamp = stamp;
-    TEnrollDevicesList list;
-    if (const std::string problem = ReadDevicesFile(list); !problem.empty()) {
-        // A list that is being mended must not turn every terminal away meanwhile.
-        Journal(eltError, DevicesFileUnreadable(problem) + "; the terminals of the last list read are heard until "
-                                                           "it is mended");
+    std::vector<PushDevice> devices;
+    try {
+        devices = ReadPushDevicesFile().value_or(std::vector<PushDevice>{});
+    } catch (const std::exception& e) {
+        // A copy that cannot be read must not turn every terminal away until it can.
+        Journal(eltError, std::string(e.what()) + "; the terminals of the last copy read are heard meanwhile");
         return;
     }
-    std::vector<PushDevice> devices = PushDevicesOf(list);
     Journal(eltInfo, "receiving pushed records of " + std::to_string(devices.size()) +
-                         " terminals from the device list " + file);
+                         " terminals from the device list's copy " + file);
     FReceiver->SetDevices(std::move(devices));
 }
 

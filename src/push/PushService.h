@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/EnrollDevicesList.h"
 #include "push/PushReceiver.h"
 
 namespace tarvik::push {
@@ -25,11 +24,6 @@ struct PushListen {
 };
 PushListen LoadPushListen();
 
-// The push devices of a device list: each with its serial number and, when one is given, the
-// address (the device's IpAddress) that its pushes must come from. A device without a serial
-// number is never heard.
-std::vector<PushDevice> PushDevicesOf(const TEnrollDevicesList& list);
-
 struct PushServiceOptions {
     PushJournal Journal;
     std::function<void(int32_t deviceId, std::size_t stored)> OnStored;
@@ -37,7 +31,8 @@ struct PushServiceOptions {
 };
 
 // The receiver of the program folder: it listens where the settings say and hears the push
-// devices of the device list file, following the file's changes while it runs.
+// devices of its own copy of the device list (PushDevicesFile.h: serials and addresses, never
+// the terminals' passwords), following the copy's changes while it runs.
 class PushService {
 public:
     // Loads the settings and the device list and binds; throws std::runtime_error when it cannot.
@@ -52,14 +47,14 @@ public:
     void Run(std::stop_token stop);
 
 private:
-    // Hears the push devices of the device list file when it changed since it was last read. A
-    // file that cannot be read is logged as an error, and the devices of the last list read stay.
+    // Hears the push devices of the copy when it changed since it was last read. A copy that
+    // cannot be read is logged as an error, and the devices of the last copy read stay.
     void LoadDevices();
     void Journal(TEnrollLogType type, const std::string& text) const;
 
     PushServiceOptions FOptions;
     std::unique_ptr<PushReceiver> FReceiver;
-    int64_t FDevicesStamp = -1; // the device list file's change time when last read
+    int64_t FDevicesStamp = -1; // the copy's change time when last read
 };
 
 } // namespace tarvik::push

@@ -50,7 +50,7 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 
 } // namespace
 
-TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent)
+TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent), FServiceBackend(control.backend)
 {
     BuildControls();
     LoadSettings();
@@ -67,6 +67,10 @@ TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(par
 TfrmMain::~TfrmMain()
 {
     FDevicesList.reset();
+    // The service may write the folder of imported data that the settings now name (a sandboxed
+    // service writes nothing else outside the program folder); refused, its import says so.
+    if (FServiceBackend)
+        FServiceBackend->allowWrites(kServiceName, ImportedDataDir);
     if (AutoImport)
         ServiceManager->start();
     ServiceManager.reset();

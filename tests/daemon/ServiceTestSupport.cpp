@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ServiceProgram.h"
+#include "env/DevicesFile.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 
@@ -108,7 +109,8 @@ void ServiceProgramTest::AddPushDevice(const std::string& name, const std::strin
 
 void ServiceProgramTest::WriteDevices()
 {
-    WritePackedText(devicesFile().string(), devices.GetJSonText());
+    ASSERT_EQ(devicesFile().string(), GetDevicesFilePath());
+    WriteDevicesFile(devices);
 }
 
 std::unique_ptr<ChildProgram> ServiceProgramTest::Start(const std::vector<std::string>& args)

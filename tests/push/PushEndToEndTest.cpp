@@ -13,6 +13,7 @@
 #include "SimRecords.h"
 #include "TempFiles.h"
 #include "core/EnrollDevicesList.h"
+#include "env/DevicesFile.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "push/PushCommands.h"
@@ -71,7 +72,7 @@ protected:
             d.DeviceConnSettings.IpAddress = t.address;
             d.DeviceSerialNo = t.serial;
         }
-        WritePackedText(GetDevicesFilePath(), list.GetJSonText());
+        WriteDevicesFile(list);
     }
 
     // The receiver of the program folder; `port` 0 lets the system pick one.

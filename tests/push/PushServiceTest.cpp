@@ -9,6 +9,7 @@
 #include "TempFiles.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
+#include "env/PushDevicesFile.h"
 #include "env/Settings.h"
 #include "push/PushLimits.h"
 #include "push/PushService.h"
@@ -75,27 +76,36 @@ TEST(PushService, TakesItsLimitsFromTheSettingsOrTheDefaults)
     }
 }
 
-TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddress)
+// The receiver's copy of the device list: written with it, read by the receiver, without passwords.
+TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddressThroughItsOwnCopy)
 {
+    test::TempDir dir;
+    const test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    ASSERT_FALSE(GetProgramFolder(true).empty());
+    EXPECT_EQ(ReadPushDevicesFile(), std::nullopt);
     TEnrollDevicesList list;
     const auto add = [&](int32_t id, TEnrollDevConnectType type, const char* serial, const char* address) {
         TEnrollDevice& d = list.AddDevice();
         d.DeviceId = id;
         d.DeviceConnSettings.ConnectionType = type;
         d.DeviceConnSettings.IpAddress = address;
+        d.DeviceConnSettings.CommPassword = "secret" + std::to_string(id);
         d.DeviceSerialNo = serial;
     };
     add(1, edcPush, "CQZ7", "");
     add(2, edcPush, "", "10.0.0.9");         // no serial number: never heard
     add(3, edcEtherNet, "NET1", "10.0.0.3"); // read over the network, not pushing
     add(4, edcPush, "FAR1", "10.0.0.4");
-    const std::vector<PushDevice> devices = PushDevicesOf(list);
-    ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(devices[0].DeviceId, 1);
-    EXPECT_EQ(devices[0].Serial, "CQZ7");
-    EXPECT_EQ(devices[0].Address, "");
-    EXPECT_EQ(devices[1].DeviceId, 4);
-    EXPECT_EQ(devices[1].Address, "10.0.0.4");
+    add(5, edcPush, "TAB\tBED", ""); // no terminal's serial, and no line of the copy
+    const std::vector<PushDevice> devices{{1, "CQZ7", ""}, {4, "FAR1", "10.0.0.4"}};
+    EXPECT_EQ(PushDevicesOf(list), devices);
+
+    WritePushDevicesFile(list);
+    EXPECT_EQ(ReadPushDevicesFile(), devices);
+    const std::string copy = test::ReadFile(PushDevicesFilePath());
+    EXPECT_EQ(copy, "1\tCQZ7\t\n4\tFAR1\t10.0.0.4\n");
+    EXPECT_EQ(std::filesystem::status(PushDevicesFilePath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
 }
 
 // The receiver of a program folder of its own on loopback, with its journal, serving on a thread.
@@ -163,25 +173,29 @@ void WritePushDevice(int32_t id, const std::string& serial)
     WriteDevicesFile(list);
 }
 
-// A damaged device list is an error in the journal, and the terminals of the last list read stay
-// heard; a mended list is heard again.
-TEST(PushService, ADamagedDeviceListIsAnErrorAndTheLastGoodListStays)
+// A copy of the device list that cannot be read is an error in the journal, and the terminals of
+// the last copy read stay heard; a copy that can be read again is heard again.
+TEST(PushService, AnUnreadableDeviceListIsAnErrorAndTheLastGoodListStays)
 {
     ReceiverOfAFolder receiver;
-    const std::string damaged = "error: The device list " + GetDevicesFilePath() + " cannot be read: ";
-    test::WriteFile(GetDevicesFilePath(), "not a packed file");
+    const std::string unreadable = "error: Cannot read file \"" + PushDevicesFilePath() + "\"";
+    // A folder in the copy's place cannot be read.
+    std::filesystem::create_directories(PushDevicesFilePath());
     receiver.Start();
-    EXPECT_TRUE(receiver.WaitForLines(damaged + "not a packed file", 1));
+    EXPECT_TRUE(receiver.WaitForLines(unreadable, 1));
     EXPECT_FALSE(receiver.Hears("CQZ7"));
 
+    std::filesystem::remove(PushDevicesFilePath());
     WritePushDevice(3, "CQZ7");
     ASSERT_TRUE(receiver.WaitForLines("receiving pushed records of 1 terminals", 1));
     EXPECT_TRUE(receiver.Hears("CQZ7"));
 
-    test::WriteFile(GetDevicesFilePath(), "HC7");
-    ASSERT_TRUE(receiver.WaitForLines(damaged, 2));
+    std::filesystem::remove(PushDevicesFilePath());
+    std::filesystem::create_directory(PushDevicesFilePath());
+    ASSERT_TRUE(receiver.WaitForLines(unreadable, 2));
     EXPECT_TRUE(receiver.Hears("CQZ7"));
 
+    std::filesystem::remove(PushDevicesFilePath());
     WritePushDevice(4, "FAR1");
     ASSERT_TRUE(receiver.WaitForLines("receiving pushed records of 1 terminals", 2));
     EXPECT_TRUE(receiver.Hears("FAR1"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "env/ProgramFolder.h"
 #include "push/PushService.h"
@@ -24,8 +25,7 @@ TEST(PushService, ListensWhereTheSettingsSayOrOnTheDefaults)
         {"[Other]\n_PushPort=9090\n", "0.0.0.0", 8081},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        test::ScopedEnv appData("TARVIK_COMMON_APPDATA", dir.path().string());
+        const test::ProgramFolderFixture programFolder;
         if (c.settings)
             test::WriteFile(GetSettingsFilePath(), c.settings);
         const PushListen listen = LoadPushListen();

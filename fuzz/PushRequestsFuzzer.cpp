@@ -1,17 +1,116 @@
-// The push receiver's parsers of outside input: the same bytes as an attendance upload, as
-// command results and as a request target. What an upload accepts must come back unchanged
-// through the spool's line form.
+// The push receiver's handling of outside input. The same bytes go to its parsers (as an
+// attendance upload, as command results and as a request target), to the journal's escaping,
+// and whole as what a caller sends to a running receiver over loopback, which must answer or
+// close without failing. What an upload accepts must come back unchanged through the spool's
+// line form.
+#include <arpa/inet.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string_view>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
+#include "push/JournalText.h"
 #include "push/PushBody.h"
 #include "push/PushQuery.h"
+#include "push/PushReceiver.h"
+
+namespace {
+
+using namespace tarvik::push;
+
+// One receiver for the whole run, on a port the system picks, with a terminal known by its
+// serial alone and one by its address too; its folder goes at exit.
+class Receiver {
+public:
+    Receiver()
+    {
+        // In memory where the system has it: the flushes of a disk shared with other work
+        // would make answers wait for seconds.
+        char folder[] = "/dev/shm/tarvik-fuzz-push-XXXXXX";
+        char fallback[] = "/tmp/tarvik-fuzz-push-XXXXXX";
+        if (!::mkdtemp(folder) && !::mkdtemp(fallback))
+            std::abort();
+        FFolder = folder[sizeof folder - 2] == 'X' ? fallback : folder;
+        PushReceiverSettings settings;
+        settings.Address = "127.0.0.1";
+        settings.Port = 0;
+        settings.Folder = FFolder / "Push";
+        settings.Limits.HeaderTimeout = std::chrono::seconds{2};
+        settings.Limits.SpoolQuotaBytes = 64 * 1024 * 1024;
+        FReceiver = std::make_unique<PushReceiver>(settings);
+        FReceiver->SetDevices({{1, "FUZZ1", ""}, {2, "FUZZ2", "127.0.0.1"}, {3, "FAR3", "10.0.0.3"}});
+        FThread = std::thread([this] { FReceiver->Run(); });
+    }
+    ~Receiver()
+    {
+        FReceiver->Stop();
+        FThread.join();
+        FReceiver.reset();
+        std::filesystem::remove_all(FFolder);
+    }
+    int Port() const { return FReceiver->Port(); }
+
+private:
+    std::filesystem::path FFolder;
+    std::unique_ptr<PushReceiver> FReceiver;
+    std::thread FThread;
+};
+
+// Sends the bytes as one caller, ends its sending and reads until the receiver closes.
+void Converse(int port, std::string_view bytes)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    // Closed with a reset, so that a long run leaves no port waiting in TIME_WAIT.
+    const linger reset{1, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        std::perror("connect to the receiver");
+        std::abort();
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            break; // the receiver refused and closed
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::shutdown(s, SHUT_WR);
+    char answer[4096];
+    for (;;) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) {
+            std::fputs("the receiver neither answered nor closed\n", stderr);
+            std::abort();
+        }
+        if (::recv(s, answer, sizeof answer, 0) <= 0)
+            break;
+    }
+    ::close(s);
+}
+
+bool IsPlainJournalText(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    using namespace tarvik::push;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const AttendanceBody body = ParseAttendanceBody(text);
@@ -35,5 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (target->Path.empty() || target->Path.front() != '/')
             std::abort();
     }
+
+    if (!IsPlainJournalText(JournalText(text)) || JournalText(text, 8).size() > 8 * 4 + 3)
+        std::abort();
+
+    static Receiver receiver;
+    Converse(receiver.Port(), text);
     return 0;
 }

@@ -1,10 +1,7 @@
 #include "env/CodePage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,58 +11,45 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "sys/CodePageConverter.h"
+
 namespace tarvik {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr char32_t kReplacementChar = 0xFFFD;
 
-class Iconv {
+using Direction = sys::CodePageConverter::Direction;
+
+// A conversion between the code page and UTF-8 that lets its caller handle what cannot convert.
+class Converter {
 public:
-    Iconv(const std::string& to, const std::string& from) : FHandle(iconv_open(to.c_str(), from.c_str()))
-    {
-        if (FHandle == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error("Unknown code page: " + (to == "UTF-8" ? from : to));
-    }
-    ~Iconv() { iconv_close(FHandle); }
-    iconv_t Handle() const { return FHandle; }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
+    Converter(const std::string& codePage, Direction direction) : FConverter(codePage, direction) {}
 
     // Converts all of `input`; on a sequence that cannot be converted, asks `onInvalid` how many
     // input bytes to skip after appending its replacement (nothing to stop).
     template <typename OnInvalid> std::optional<std::string> Convert(std::string_view input, OnInvalid onInvalid)
     {
         std::string output;
-        output.resize(input.size() * 2 + 16);
-        char* in = const_cast<char*>(input.data());
-        std::size_t inLeft = input.size();
-        std::size_t used = 0;
-        while (inLeft > 0) {
-            char* out = output.data() + used;
-            std::size_t outLeft = output.size() - used;
-            const std::size_t result = iconv(FHandle, &in, &inLeft, &out, &outLeft);
-            used = output.size() - outLeft;
-            if (result != static_cast<std::size_t>(-1))
+        output.reserve(input.size() * 2 + 16);
+        while (!input.empty()) {
+            const sys::CodePageConverter::Result result = FConverter.Convert(input, output);
+            input.remove_prefix(result.converted);
+            if (result.stop == sys::CodePageConverter::Stop::None)
                 break;
-            if (errno == E2BIG) {
-                output.resize(output.size() * 2);
-                continue;
-            }
+            std::size_t used = output.size();
             const std::optional<std::size_t> skip = onInvalid(output, used);
             if (!skip)
                 return std::nullopt;
-            const std::size_t step = std::min(*skip, inLeft);
-            in += step;
-            inLeft -= step;
-            iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
+            output.resize(used);
+            input.remove_prefix(std::min(*skip, input.size()));
+            FConverter.Reset();
         }
-        output.resize(used);
         return output;
     }
 
 private:
-    iconv_t FHandle;
+    sys::CodePageConverter FConverter;
 };
 
 // The length of the run of ASCII bytes at the start of `bytes`, eight at a time.
@@ -180,22 +164,18 @@ struct ByteTable {
 std::unique_ptr<ByteTable> MakeByteTable(const std::string& codePage)
 {
     auto table = std::make_unique<ByteTable>();
-    Iconv toUtf8("UTF-8", codePage);
+    sys::CodePageConverter toUtf8(codePage, Direction::ToUtf8);
     for (int byte = 0; byte < 256; ++byte) {
         const char in = static_cast<char>(byte);
-        char* inPtr = const_cast<char*>(&in);
-        std::size_t inLeft = 1;
-        char out[8];
-        char* outPtr = out;
-        std::size_t outLeft = sizeof out;
-        iconv(toUtf8.Handle(), nullptr, nullptr, nullptr, nullptr);
-        if (iconv(toUtf8.Handle(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-            if (errno != EILSEQ)
-                return nullptr; // the first byte of a longer character
+        std::string utf8;
+        toUtf8.Reset();
+        const sys::CodePageConverter::Stop stop = toUtf8.Convert(std::string_view(&in, 1), utf8).stop;
+        if (stop == sys::CodePageConverter::Stop::Incomplete)
+            return nullptr; // the first byte of a longer character
+        if (stop == sys::CodePageConverter::Stop::Invalid) {
             table->toUtf8[static_cast<std::size_t>(byte)] = kReplacement;
             continue;
         }
-        const std::string utf8(out, static_cast<std::size_t>(outPtr - out));
         if (byte < 0x80 && utf8 != std::string(1, in))
             return nullptr;
         table->toUtf8[static_cast<std::size_t>(byte)] = utf8;
@@ -302,7 +282,7 @@ std::string EncodeText(std::string utf8)
         // Bytes that would read as a byte-order mark: back to UTF-8, marked.
         utf8 = DecodeWithTable(*table, std::move(utf8));
     } else if (!table) {
-        auto converted = Iconv(codePage, "UTF-8").Convert(utf8, [](std::string&, std::size_t&) {
+        auto converted = Converter(codePage, Direction::FromUtf8).Convert(utf8, [](std::string&, std::size_t&) {
             return std::optional<std::size_t>();
         });
         if (converted && DetectEncoding(*converted) == TextEncoding::CodePage)
@@ -313,12 +293,12 @@ std::string EncodeText(std::string utf8)
     return utf8;
 }
 
-// A single-byte code page converts by its tables; any other through iconv, whose state carries
-// from piece to piece.
+// A single-byte code page converts by its tables; any other through the system's conversion,
+// whose state carries from piece to piece.
 struct CodePageEncoder::Conversion {
     std::string codePage = ActiveCodePage();
     const ByteTable* table = SingleByteTable(codePage);
-    std::unique_ptr<Iconv> iconv = table ? nullptr : std::make_unique<Iconv>(codePage, "UTF-8");
+    std::unique_ptr<Converter> converter = table ? nullptr : std::make_unique<Converter>(codePage, Direction::FromUtf8);
 };
 
 CodePageEncoder::CodePageEncoder() : FConversion(std::make_unique<Conversion>()) {}
@@ -329,7 +309,7 @@ bool CodePageEncoder::Fits(std::string_view utf8) const
 {
     if (FConversion->table)
         return FitsTable(*FConversion->table, utf8);
-    return Iconv(FConversion->codePage, "UTF-8")
+    return Converter(FConversion->codePage, Direction::FromUtf8)
         .Convert(utf8, [](std::string&, std::size_t&) { return std::optional<std::size_t>(); })
         .has_value();
 }
@@ -341,7 +321,7 @@ void CodePageEncoder::Encode(std::string& piece)
         return;
     }
     auto converted =
-        FConversion->iconv->Convert(piece, [](std::string&, std::size_t&) { return std::optional<std::size_t>(); });
+        FConversion->converter->Convert(piece, [](std::string&, std::size_t&) { return std::optional<std::size_t>(); });
     if (!converted)
         throw std::invalid_argument("A character has no place in the code page " + FConversion->codePage);
     piece = std::move(*converted);
@@ -384,7 +364,7 @@ std::string DecodeText(std::string bytes)
     const std::string codePage = ActiveCodePage();
     if (const ByteTable* table = SingleByteTable(codePage))
         return DecodeWithTable(*table, std::move(bytes));
-    return *Iconv("UTF-8", codePage).Convert(view, [](std::string& output, std::size_t& used) {
+    return *Converter(codePage, Direction::ToUtf8).Convert(view, [](std::string& output, std::size_t& used) {
         output.replace(used, kReplacement.size(), kReplacement);
         used += kReplacement.size();
         return std::optional<std::size_t>(1);

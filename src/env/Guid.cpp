@@ -1,25 +1,17 @@
 #include "env/Guid.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
+
+#include "sys/Random.h"
 
 namespace tarvik {
 
 std::string CreateGuidText()
 {
     std::array<uint8_t, 16> bytes{};
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {};
-        got += static_cast<std::size_t>(n);
-    }
+    if (!sys::FillRandom(bytes))
+        return {};
     // A version 4 (random) GUID of the standard variant.
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);

@@ -1,19 +1,17 @@
 #include "push/PushReceiver.h"
 
 #include <charconv>
+#include <fcntl.h>
 #include <fstream>
-#include <httplib.h>
 #include <optional>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 
+#include "push/JournalText.h"
 #include "push/PushAnswers.h"
 #include "push/PushBody.h"
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
-#include "push/PushQuery.h"
 #include "push/PushSpool.h"
 #include "push/PushStamp.h"
 
@@ -21,29 +19,24 @@ namespace tarvik::push {
 
 namespace {
 
-constexpr const char* kText = "text/plain";
 // The record of a terminal's last request is renewed at most this often.
 constexpr std::chrono::seconds kSeenEvery{5};
+// A terminal whose spool is full is said to be so this often in the journal.
+constexpr std::chrono::hours kFullSpoolEvery{1};
 
-void Answer(httplib::Response& res, int status, const std::string& text)
-{
-    res.status = status;
-    res.set_content(text, kText);
-}
-
-int64_t ReadStamp(std::string_view text)
+// A stamp as sent; nothing for one that is not a number.
+std::optional<int64_t> ReadStamp(std::string_view text)
 {
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && value >= 0 ? value : 0;
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
 }
 
-// "::ffff:10.0.0.7" and "10.0.0.7" are the same terminal.
-std::string_view PlainAddress(std::string_view address)
+std::string Quoted(std::string_view value)
 {
-    constexpr std::string_view mapped = "::ffff:";
-    return address.starts_with(mapped) && address.find('.') != std::string_view::npos ? address.substr(mapped.size())
-                                                                                      : address;
+    return "\"" + JournalText(value) + "\"";
 }
 
 } // namespace
@@ -53,6 +46,7 @@ struct PushReceiver::Terminal {
     std::unique_ptr<PushSpool> Spool;
     std::unique_ptr<PushStamp> Stamp;
     std::chrono::steady_clock::time_point LastSeenWrite{};
+    std::optional<std::chrono::steady_clock::time_point> LastFullSpoolLine;
 };
 
 struct PushReceiver::Caller {
@@ -74,65 +68,13 @@ PushReceiver::PushReceiver(PushReceiverSettings settings)
           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count())
 {
     std::filesystem::create_directories(FSettings.Folder);
-    FServer = std::make_unique<httplib::Server>();
-    const std::size_t threads = FSettings.Threads;
-    FServer->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    FServer->set_read_timeout(static_cast<time_t>(FSettings.ReadTimeout.count()));
-    FServer->set_write_timeout(static_cast<time_t>(FSettings.ReadTimeout.count()));
-    FServer->set_keep_alive_timeout(static_cast<time_t>(FSettings.ReadTimeout.count()));
-    FServer->set_payload_max_length(FSettings.MaxBodyBytes);
-    // The answer's header and body are written apart: without this the body waits for the
-    // terminal's delayed acknowledgement of the header, some 40 ms an upload.
-    FServer->set_tcp_nodelay(true);
-    int listening = -1;
-    FServer->set_socket_options([&listening](socket_t socket) {
-        httplib::default_socket_options(socket);
-        listening = socket;
-    });
-
-    const auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-    FServer->Get(".*", handle);
-    FServer->Post(".*", handle);
-    FServer->Put(".*", handle);
-    FServer->Delete(".*", handle);
-    FServer->Patch(".*", handle);
-    FServer->Options(".*", handle);
-    FServer->set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty())
-            return; // refused by a handler, which said why
-        if (res.status == 413)
-            Journal(JournalLevel::Warning, "push body too large from " + req.remote_addr + ": " + req.target);
-        else
-            Journal(JournalLevel::Warning, "push request refused (" + std::to_string(res.status) + ") from " +
-                                               req.remote_addr + ": " + req.method + " " + req.target);
-        res.set_content("error " + std::to_string(res.status) + "\n", kText);
-    });
-    FServer->set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Date", HttpDate(std::chrono::system_clock::now()));
-    });
-    FServer->set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr e) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& error) {
-            what = error.what();
-        } catch (...) {
-        }
-        Journal(JournalLevel::Error, "push request failed: " + req.target + ": " + what);
-        Answer(res, 503, "error: " + what + "\n");
-    });
-
-    if (FSettings.Port == 0) {
-        FPort = FServer->bind_to_any_port(FSettings.Address);
-    } else if (FServer->bind_to_port(FSettings.Address, FSettings.Port)) {
-        FPort = FSettings.Port;
-    }
-    if (FPort <= 0)
-        throw std::runtime_error("cannot listen on " + FSettings.Address + " port " + std::to_string(FSettings.Port));
-    // The library listens with a queue of 5 connections: more terminals connecting at once (all of
-    // a site's after a power cut) would be dropped and wait a second to try again.
-    ::listen(listening, SOMAXCONN);
-    FServer->set_socket_options(httplib::default_socket_options);
+    FServer = std::make_unique<PushServer>(FSettings.Address, FSettings.Port, FSettings.Limits,
+                                           static_cast<PushRequestHandler&>(*this));
+    if (FServer->MaxConnections() < FSettings.Limits.MaxConnections)
+        Journal(JournalLevel::Warning, "at most " + std::to_string(FServer->MaxConnections()) +
+                                           " push connections at once instead of " +
+                                           std::to_string(FSettings.Limits.MaxConnections) +
+                                           ": the process may open no more files");
 }
 
 PushReceiver::~PushReceiver() = default;
@@ -145,25 +87,30 @@ void PushReceiver::SetDevices(std::vector<PushDevice> devices)
 
 void PushReceiver::Run()
 {
-    FInRun = true;
-    if (!FStopAsked)
-        FServer->listen_after_bind();
-    FInRun = false;
+    FServer->Run();
 }
 
 void PushReceiver::Stop()
 {
-    FStopAsked = true;
-    // The server's stop does nothing before it listens, which Run may be about to do.
-    while (FInRun && !FServer->is_running())
-        std::this_thread::yield();
-    FServer->stop();
+    FServer->Stop();
 }
 
 void PushReceiver::Journal(JournalLevel level, const std::string& text) const
 {
     if (FSettings.Journal)
         FSettings.Journal(level, text);
+}
+
+void PushReceiver::Warn(std::string_view kind, const std::string& address, const std::string& text)
+{
+    if (FWarnings.Take(kind, address, std::chrono::steady_clock::now()))
+        Journal(JournalLevel::Warning, text);
+}
+
+void PushReceiver::Tick()
+{
+    for (const std::string& line : FWarnings.Due(std::chrono::steady_clock::now()))
+        Journal(JournalLevel::Warning, line);
 }
 
 PushReceiver::Terminal& PushReceiver::TerminalOf(int32_t deviceId)
@@ -175,12 +122,33 @@ PushReceiver::Terminal& PushReceiver::TerminalOf(int32_t deviceId)
     return *terminal;
 }
 
-std::optional<PushReceiver::Caller>
-PushReceiver::Identify(const httplib::Request& req, httplib::Response& res,
-                       const std::map<std::string, std::string, std::less<>>& params)
+std::variant<PushAnswer, PushReceiver::Routed> PushReceiver::Route(const PushRequestHead& head)
 {
-    const auto sn = params.find("SN");
-    const std::string serial = sn == params.end() ? std::string{} : sn->second;
+    const std::string from = JournalText(head.Address);
+    std::optional<RequestTarget> target = ParseTarget(head.Target);
+    if (!target) {
+        Warn("broken target", head.Address,
+             "push request with a broken target from " + from + ": " + JournalText(head.Target));
+        return PushAnswer{400, "error: bad request target\n"};
+    }
+    const std::string& path = target->Path;
+    const std::string request = JournalText(head.Method, 16) + " " + JournalText(path);
+    const bool get = head.Method == "GET" || head.Method == "HEAD";
+    const bool post = head.Method == "POST";
+    const bool known = path == "/iclock/cdata" || path == "/iclock/getrequest" || path == "/iclock/devicecmd" ||
+                       path == "/iclock/ping" || path == "/iclock/registry";
+    if (!known) {
+        Warn("unknown path", head.Address, "push request for an unknown path from " + from + ": " + request);
+        return PushAnswer{404, "error: unknown path\n"};
+    }
+    const bool allowed = path == "/iclock/cdata" || (get && (path == "/iclock/getrequest" || path == "/iclock/ping")) ||
+                         (post && (path == "/iclock/devicecmd" || path == "/iclock/registry"));
+    if (!allowed || !(get || post)) {
+        Warn("wrong method", head.Address, "push request with a wrong method from " + from + ": " + request);
+        return PushAnswer{405, "error: method not allowed\n"};
+    }
+
+    const std::string_view serial = target->Param("SN");
     std::optional<PushDevice> device;
     {
         std::lock_guard lock(FMutex);
@@ -189,115 +157,119 @@ PushReceiver::Identify(const httplib::Request& req, httplib::Response& res,
                 device = d;
     }
     if (!device) {
-        Journal(JournalLevel::Warning, "push from an unknown terminal \"" + serial + "\" at " + req.remote_addr +
-                                           " refused: " + req.method + " " + req.path);
-        Answer(res, 403, "error: unknown terminal\n");
-        return std::nullopt;
+        Warn("unknown terminal", head.Address,
+             "push from an unknown terminal " + Quoted(serial) + " at " + from + " refused: " + request);
+        return PushAnswer{403, "error: unknown terminal\n"};
     }
-    if (!device->Address.empty() && PlainAddress(req.remote_addr) != device->Address) {
-        Journal(JournalLevel::Warning, "push for terminal \"" + serial + "\" from " + req.remote_addr +
-                                           ", not its address " + device->Address + ", refused: " + req.method + " " +
-                                           req.path);
-        Answer(res, 403, "error: not the terminal's address\n");
-        return std::nullopt;
+    if (!device->Address.empty() && head.Address != device->Address) {
+        Warn("not the terminal's address", head.Address,
+             "push for terminal " + Quoted(serial) + " from " + from + ", not its address " +
+                 JournalText(device->Address) + ", refused: " + request);
+        return PushAnswer{403, "error: not the terminal's address\n"};
     }
 
-    Caller caller{*device, &TerminalOf(device->DeviceId)};
+    Action what = Action::Plain; // heartbeats, the terminal's description of itself, unwanted tables
+    if (path == "/iclock/cdata" && get)
+        what = Action::Options;
+    else if (path == "/iclock/cdata" && target->Param("table") == "ATTLOG")
+        what = Action::Upload;
+    else if (path == "/iclock/devicecmd")
+        what = Action::Results;
+    else if (path == "/iclock/getrequest")
+        what = Action::Poll;
+    return Routed{std::move(*target), std::move(*device), what};
+}
+
+std::optional<PushAnswer> PushReceiver::Screen(const PushRequestHead& head)
+{
+    auto routed = Route(head);
+    if (auto* refusal = std::get_if<PushAnswer>(&routed))
+        return std::move(*refusal);
+    return std::nullopt;
+}
+
+void PushReceiver::MarkHeard(const Caller& caller)
+{
     std::lock_guard lock(caller.State->Mutex);
     const auto now = std::chrono::steady_clock::now();
-    if (now - caller.State->LastSeenWrite >= kSeenEvery) {
-        // The file's time is the record of the terminal's last request.
-        const auto seen = SeenFile(FSettings.Folder, device->DeviceId);
-        if (::utimensat(AT_FDCWD, seen.c_str(), nullptr, 0) != 0)
-            std::ofstream{seen, std::ios::trunc};
-        caller.State->LastSeenWrite = now;
-    }
-    return caller;
+    if (now - caller.State->LastSeenWrite < kSeenEvery)
+        return;
+    // The file's time is the record of the terminal's last request.
+    const auto seen = SeenFile(FSettings.Folder, caller.Device.DeviceId);
+    if (::utimensat(AT_FDCWD, seen.c_str(), nullptr, 0) != 0)
+        std::ofstream{seen, std::ios::trunc};
+    caller.State->LastSeenWrite = now;
 }
 
-void PushReceiver::Handle(const httplib::Request& req, httplib::Response& res)
+PushAnswer PushReceiver::Handle(const PushRequestHead& head, std::string_view body)
 {
-    const std::optional<RequestTarget> target = ParseTarget(req.target);
-    if (!target) {
-        Journal(JournalLevel::Warning, "push request with a broken target from " + req.remote_addr);
-        Answer(res, 400, "error: bad request target\n");
-        return;
-    }
-    const std::string& path = target->Path;
-    const bool get = req.method == "GET" || req.method == "HEAD";
-    const bool post = req.method == "POST";
-    const bool known = path == "/iclock/cdata" || path == "/iclock/getrequest" || path == "/iclock/devicecmd" ||
-                       path == "/iclock/ping" || path == "/iclock/registry";
-    if (!known) {
-        Journal(JournalLevel::Warning,
-                "push request for an unknown path from " + req.remote_addr + ": " + req.method + " " + path);
-        Answer(res, 404, "error: unknown path\n");
-        return;
-    }
-    const bool allowed = path == "/iclock/cdata" || (get && (path == "/iclock/getrequest" || path == "/iclock/ping")) ||
-                         (post && (path == "/iclock/devicecmd" || path == "/iclock/registry"));
-    if (!allowed || !(get || post)) {
-        Journal(JournalLevel::Warning,
-                "push request with a wrong method from " + req.remote_addr + ": " + req.method + " " + path);
-        Answer(res, 405, "error: method not allowed\n");
-        return;
-    }
-
-    const std::optional<Caller> caller = Identify(req, res, target->Params);
-    if (!caller)
-        return;
-    const std::string& serial = caller->Device.Serial;
-
-    if (path == "/iclock/cdata" && get) {
-        int64_t stamp = 0;
-        {
-            std::lock_guard lock(caller->State->Mutex);
-            stamp = StampOf(*caller).Value();
+    auto routed = Route(head); // again: the device list may have changed since the screening
+    if (auto* refusal = std::get_if<PushAnswer>(&routed))
+        return std::move(*refusal);
+    const Routed& request = std::get<Routed>(routed);
+    try {
+        const Caller caller{request.Device, &TerminalOf(request.Device.DeviceId)};
+        MarkHeard(caller);
+        switch (request.What) {
+        case Action::Options:
+            return Options(caller, head);
+        case Action::Upload:
+            return Upload(caller, head, request.Target.Param("Stamp"), body);
+        case Action::Results:
+            return TakeResults(caller, head, body);
+        case Action::Poll:
+            return AnswerPoll(caller);
+        case Action::Plain:
+            break;
         }
-        Journal(JournalLevel::Info, "terminal \"" + serial + "\" at " + req.remote_addr + " connected");
-        Answer(res, 200, OptionsAnswer(serial, stamp, TerminalTimeZone(std::chrono::system_clock::now())));
-    } else if (path == "/iclock/cdata" && target->Param("table") == "ATTLOG") {
-        Upload(*caller, target->Param("Stamp"), req, res);
-    } else if (path == "/iclock/devicecmd") {
-        TakeResults(*caller, req, res);
-    } else if (path == "/iclock/getrequest") {
-        AnswerPoll(*caller, res);
-    } else {
-        // Heartbeats, the terminal's description of itself, and the
-        // tables that are not wanted here.
-        Answer(res, 200, "OK");
+        return {200, "OK"};
+    } catch (const std::exception& error) {
+        Journal(JournalLevel::Error, "push request failed: " + JournalText(head.Target) + ": " + error.what());
+        return {503, "error: " + std::string(error.what()) + "\n"};
     }
 }
 
-void PushReceiver::AnswerPoll(const Caller& caller, httplib::Response& res)
+PushAnswer PushReceiver::Options(const Caller& caller, const PushRequestHead& head)
 {
-    const std::string& serial = caller.Device.Serial;
+    int64_t stamp = 0;
+    {
+        std::lock_guard lock(caller.State->Mutex);
+        stamp = StampOf(caller).Value();
+    }
+    Journal(JournalLevel::Info,
+            "terminal " + Quoted(caller.Device.Serial) + " at " + JournalText(head.Address) + " connected");
+    return {200, OptionsAnswer(caller.Device.Serial, stamp, TerminalTimeZone(std::chrono::system_clock::now()))};
+}
+
+PushAnswer PushReceiver::AnswerPoll(const Caller& caller)
+{
+    // The commands are this system's own, from its queue, and stand as written.
+    const std::string serial = Quoted(caller.Device.Serial);
     const CommandPoll poll = PollCommands(FSettings.Folder, caller.Device.DeviceId, std::chrono::system_clock::now(),
                                           FSettings.Resend, [this] { return FNextCommandId++; });
     for (const SentCommand& c : poll.GivenUp)
-        Journal(JournalLevel::Warning, "command " + std::to_string(c.Id) + " (" + c.Command + ") of terminal \"" +
-                                           serial + "\" given up: no result after " + std::to_string(c.Sends) +
-                                           (c.Sends == 1 ? " send" : " sends"));
+        Journal(JournalLevel::Warning, "command " + std::to_string(c.Id) + " (" + c.Command +
+                                           ") of terminal " + serial + " given up: no result after " +
+                                           std::to_string(c.Sends) + (c.Sends == 1 ? " send" : " sends"));
     std::string commands;
     for (const SentCommand& c : poll.Send) {
         const std::string id = std::to_string(c.Id);
         Journal(JournalLevel::Info,
-                "command " + id + " (" + c.Command + ") sent to terminal \"" + serial + "\"" +
+                "command " + id + " (" + c.Command + ") sent to terminal " + serial +
                     (c.Sends == 1 ? "" : " again, no result came (send " + std::to_string(c.Sends) + ")"));
         commands += "C:" + id + ":" + c.Command + "\n";
     }
-    Answer(res, 200, commands.empty() ? "OK" : commands);
+    return {200, commands.empty() ? "OK" : commands};
 }
 
-void PushReceiver::TakeResults(const Caller& caller, const httplib::Request& req, httplib::Response& res)
+PushAnswer PushReceiver::TakeResults(const Caller& caller, const PushRequestHead& head, std::string_view body)
 {
-    const std::string& serial = caller.Device.Serial;
-    const CommandResults results = ParseCommandResults(req.body);
+    const std::string serial = Quoted(caller.Device.Serial);
+    const CommandResults results = ParseCommandResults(body);
     if (results.ErrorLine != 0) {
-        Journal(JournalLevel::Warning, "command results of terminal \"" + serial + "\" refused: line " +
-                                           std::to_string(results.ErrorLine) + ": " + results.Error);
-        Answer(res, 400, "error: line " + std::to_string(results.ErrorLine) + ": " + results.Error + "\n");
-        return;
+        const std::string where = "line " + std::to_string(results.ErrorLine) + ": " + results.Error;
+        Warn("malformed results", head.Address, "command results of terminal " + serial + " refused: " + where);
+        return {400, "error: " + where + "\n"};
     }
     for (const CommandResult& r : results.Results) {
         int64_t id = 0;
@@ -305,23 +277,22 @@ void PushReceiver::TakeResults(const Caller& caller, const httplib::Request& req
         const bool awaited = error == std::errc{} && end == r.Id.data() + r.Id.size() &&
                              CommandAnswered(FSettings.Folder, caller.Device.DeviceId, id);
         Journal(r.Return == 0 ? JournalLevel::Info : JournalLevel::Warning,
-                "terminal \"" + serial + "\" command " + r.Id + " (" + r.Command + ") returned " +
-                    std::to_string(r.Return) + (awaited ? "" : ", a result no command waited for"));
+                "terminal " + serial + " command " + JournalText(r.Id) + " (" + JournalText(r.Command) +
+                    ") returned " + std::to_string(r.Return) + (awaited ? "" : ", a result no command waited for"));
     }
-    Answer(res, 200, "OK");
+    return {200, "OK"};
 }
 
-void PushReceiver::Upload(const Caller& caller, std::string_view stamp, const httplib::Request& req,
-                          httplib::Response& res)
+PushAnswer PushReceiver::Upload(const Caller& caller, const PushRequestHead& head, std::string_view stamp,
+                                std::string_view body)
 {
-    const std::string& serial = caller.Device.Serial;
-    const AttendanceBody body = ParseAttendanceBody(req.body);
-    if (body.ErrorLine != 0) {
-        const std::string where = "line " + std::to_string(body.ErrorLine) + ": " + body.Error;
-        Journal(JournalLevel::Warning,
-                "attendance upload of terminal \"" + serial + "\" refused, nothing stored: " + where);
-        Answer(res, 400, "error: " + where + "\n");
-        return;
+    const std::string serial = Quoted(caller.Device.Serial);
+    const AttendanceBody parsed = ParseAttendanceBody(body);
+    if (parsed.ErrorLine != 0) {
+        const std::string where = "line " + std::to_string(parsed.ErrorLine) + ": " + parsed.Error;
+        Warn("malformed upload", head.Address,
+             "attendance upload of terminal " + serial + " refused, nothing stored: " + where);
+        return {400, "error: " + where + "\n"};
     }
 
     Terminal& state = *caller.State;
@@ -332,19 +303,38 @@ void PushReceiver::Upload(const Caller& caller, std::string_view stamp, const ht
             state.Spool = std::make_unique<PushSpool>(SpoolFile(FSettings.Folder, caller.Device.DeviceId));
         spool = state.Spool.get();
     }
-    const PushSpool::Appended appended = spool->Append(body.Records);
+    const PushSpool::Appended appended = spool->Append(parsed.Records, FSettings.Limits.SpoolQuotaBytes);
+    if (appended.OverQuota) {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(state.Mutex);
+        if (!state.LastFullSpoolLine || now - *state.LastFullSpoolLine >= kFullSpoolEvery) {
+            state.LastFullSpoolLine = now;
+            Journal(JournalLevel::Warning,
+                    "the spool of terminal " + serial + " holds " + std::to_string(FSettings.Limits.SpoolQuotaBytes >> 20) +
+                        " MB, its quota: its uploads are refused until an import takes its records (the terminal keeps "
+                        "them and sends them again)");
+        }
+        return {503, "error: this terminal's spool is full, send again later\n"};
+    }
     spool->MakeDurable(appended.Ticket);
     if (FSettings.OnStored)
         FSettings.OnStored(caller.Device.DeviceId, appended.Stored);
 
-    if (!stamp.empty()) {
-        std::lock_guard lock(state.Mutex);
-        StampOf(caller).Raise(ReadStamp(stamp));
+    // The stamp moves with stored records only, and never beyond a stamp a terminal can hold.
+    if (const auto value = ReadStamp(stamp); value && appended.Stored != 0) {
+        if (*value <= StampCeiling(std::chrono::system_clock::now())) {
+            std::lock_guard lock(state.Mutex);
+            StampOf(caller).Raise(*value);
+        } else {
+            Warn("stamp out of range", head.Address,
+                 "terminal " + serial + " sent the stamp " + std::to_string(*value) +
+                     ", beyond any a terminal can hold now: the held stamp stays");
+        }
     }
     if (appended.Duplicates != 0)
         Journal(JournalLevel::Info,
-                "terminal \"" + serial + "\" sent " + std::to_string(appended.Duplicates) + " records already held");
-    Answer(res, 200, "OK: " + std::to_string(body.Records.size()));
+                "terminal " + serial + " sent " + std::to_string(appended.Duplicates) + " records already held");
+    return {200, "OK: " + std::to_string(parsed.Records.size())};
 }
 
 } // namespace tarvik::push

@@ -9,17 +9,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "push/PushCommands.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
+#include "push/PushLimits.h"
+#include "push/PushQuery.h"
+#include "push/PushServer.h"
+#include "push/WarningSummary.h"
 
 namespace tarvik::push {
 
@@ -41,27 +40,26 @@ struct PushReceiverSettings {
     std::string Address = "0.0.0.0";
     int Port = 8081;              // 0: the system picks one
     std::filesystem::path Folder; // the spools and the terminals' stamps
-    std::size_t MaxBodyBytes = 4 * 1024 * 1024;
-    std::chrono::seconds ReadTimeout{10};
-    std::size_t Threads = 64; // a terminal keeps its connection open between requests
-    CommandResend Resend;     // of commands whose result did not come
+    PushLimits Limits;
+    CommandResend Resend; // of commands whose result did not come
     PushJournal Journal;
     // Told after the records of an upload are durable and before the answer goes out.
     std::function<void(int32_t deviceId, std::size_t stored)> OnStored;
 };
 
-// The HTTP receiver of the terminals' pushed records. No upload is answered OK before its
-// records are on disk; unknown terminals, forged addresses and malformed bodies get an error
-// answer and a journal line, and nothing of them is stored.
-class PushReceiver {
+// The receiver of the terminals' pushed records, on PushServer. No upload is answered OK before
+// its records are on disk; unknown terminals and forged addresses are refused before their
+// bodies are read, malformed bodies get an error answer, and nothing of them is stored. Values
+// from callers are escaped in the journal, and repeated warnings about one caller summed up.
+class PushReceiver : private PushRequestHandler {
 public:
     // Binds the address and port; throws std::runtime_error when it cannot.
     explicit PushReceiver(PushReceiverSettings settings);
-    ~PushReceiver();
+    ~PushReceiver() override;
     PushReceiver(const PushReceiver&) = delete;
     PushReceiver& operator=(const PushReceiver&) = delete;
 
-    int Port() const { return FPort; }
+    int Port() const { return FServer->Port(); }
     // The terminals to take records from; may change while the receiver runs.
     void SetDevices(std::vector<PushDevice> devices);
 
@@ -73,28 +71,40 @@ public:
 private:
     struct Terminal;
     struct Caller;
+    enum class Action { Options, Upload, Results, Poll, Plain };
+    struct Routed {
+        RequestTarget Target;
+        PushDevice Device;
+        Action What = Action::Plain;
+    };
 
-    void Handle(const httplib::Request& req, httplib::Response& res);
-    std::optional<Caller> Identify(const httplib::Request& req, httplib::Response& res,
-                                   const std::map<std::string, std::string, std::less<>>& params);
+    std::optional<PushAnswer> Screen(const PushRequestHead& head) override;
+    PushAnswer Handle(const PushRequestHead& head, std::string_view body) override;
+    void Warn(std::string_view kind, const std::string& address, const std::string& text) override;
+    void Tick() override;
+
+    // What the request asks of which terminal, or the answer that refuses it.
+    std::variant<PushAnswer, Routed> Route(const PushRequestHead& head);
     Terminal& TerminalOf(int32_t deviceId);
+    void MarkHeard(const Caller& caller);
     // Under the terminal's lock.
     PushStamp& StampOf(const Caller& caller);
-    void AnswerPoll(const Caller& caller, httplib::Response& res);
-    void TakeResults(const Caller& caller, const httplib::Request& req, httplib::Response& res);
-    void Upload(const Caller& caller, std::string_view stamp, const httplib::Request& req, httplib::Response& res);
+    PushAnswer Options(const Caller& caller, const PushRequestHead& head);
+    PushAnswer AnswerPoll(const Caller& caller);
+    PushAnswer TakeResults(const Caller& caller, const PushRequestHead& head, std::string_view body);
+    PushAnswer Upload(const Caller& caller, const PushRequestHead& head, std::string_view stamp,
+                      std::string_view body);
     void Journal(JournalLevel level, const std::string& text) const;
 
     PushReceiverSettings FSettings;
-    std::unique_ptr<httplib::Server> FServer;
-    int FPort = 0;
+    WarningSummary FWarnings;
 
     std::mutex FMutex;
     std::vector<PushDevice> FDevices;
     std::map<int32_t, std::unique_ptr<Terminal>> FTerminals;
     std::atomic<int64_t> FNextCommandId;
-    std::atomic<bool> FStopAsked = false;
-    std::atomic<bool> FInRun = false;
+    // Last: its connections and workers end before the state they use.
+    std::unique_ptr<PushServer> FServer;
 };
 
 } // namespace tarvik::push

@@ -8,6 +8,7 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
+#include "push/PushLimits.h"
 
 namespace tarvik::push {
 
@@ -57,6 +58,7 @@ PushService::PushService(PushServiceOptions options) : FOptions(std::move(option
     settings.Address = listen.Address;
     settings.Port = FOptions.Port.value_or(listen.Port);
     settings.Folder = PushFolderPath();
+    settings.Limits = LoadPushLimits();
     settings.Journal = FOptions.Journal;
     settings.OnStored = FOptions.OnStored;
     FReceiver = std::make_unique<PushReceiver>(settings);

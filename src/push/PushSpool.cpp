@@ -114,7 +114,7 @@ std::unordered_set<std::string> PushSpool::HeldAmong(const std::unordered_set<st
     return held;
 }
 
-PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
+PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records, uint64_t quota)
 {
     std::lock_guard lock(FMutex);
     ThrowIfBroken();
@@ -149,6 +149,8 @@ PushSpool::Appended PushSpool::Append(const std::vector<PushRecord>& records)
         newHashes.push_back(KeyHash(keys[i]));
         ++result.Stored;
     }
+    if (!out.empty() && FWritten + out.size() > quota)
+        return {.OverQuota = true};
 
     try {
         FFile->WriteAt(FWritten, out);

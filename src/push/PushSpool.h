@@ -40,10 +40,11 @@ public:
         std::size_t Stored = 0;     // new records written
         std::size_t Duplicates = 0; // records held already, or given twice in the call
         uint64_t Ticket = 0;        // pass to MakeDurable
+        bool OverQuota = false;     // nothing written: the new records would take the file past the quota
     };
-    // Writes the new records. Throws sys::ESystemError when they cannot be written; then none
-    // of them is in the spool.
-    Appended Append(const std::vector<PushRecord>& records);
+    // Writes the new records, unless they would make the file larger than `quota` bytes. Throws
+    // sys::ESystemError when they cannot be written; then none of them is in the spool.
+    Appended Append(const std::vector<PushRecord>& records, uint64_t quota = UINT64_MAX);
 
     // Returns once everything up to `ticket` is on disk. Throws sys::ESystemError when a flush
     // fails; the spool then refuses everything until it is opened again.

@@ -13,6 +13,11 @@ constexpr std::size_t kWidth = 20;
 
 } // namespace
 
+int64_t StampCeiling(std::chrono::system_clock::time_point now)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>((now + std::chrono::days{1}).time_since_epoch()).count();
+}
+
 PushStamp::PushStamp(const std::filesystem::path& file) : FFile(sys::File::Open(file, sys::OpenMode::ReadWriteCreate))
 {
     char text[kWidth] = {};

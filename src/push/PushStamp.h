@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -11,6 +12,12 @@ namespace tarvik::push {
 // fixed-width number rewritten in place, so that a process killed while writing it never leaves
 // it short or empty. It is not flushed: a stamp lost with the computer's power costs only a
 // resend, which the spool recognises.
+//
+// Terminals count their stamps in records or in seconds (since 1970 at the most), so no stamp
+// they hold can be beyond the current second since 1970 and a day for a clock that is ahead:
+// a larger one is forged, and would make the terminal hold back everything newer.
+int64_t StampCeiling(std::chrono::system_clock::time_point now);
+
 class PushStamp {
 public:
     // Throws sys::ESystemError when the file cannot be opened.

@@ -1,10 +1,9 @@
 #include "sdk/HostLookup.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,26 +14,13 @@ namespace {
 
 std::optional<asio::ip::address> SystemLookup(const std::string& host)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    asio::io_context context;
+    asio::ip::tcp::resolver resolver(context);
+    asio::error_code error;
+    const asio::ip::tcp::resolver::results_type found = resolver.resolve(host, "", error);
+    if (error || found.empty())
         return std::nullopt;
-    std::optional<asio::ip::address> address;
-    if (found->ai_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-        asio::ip::address_v4::bytes_type bytes{};
-        std::memcpy(bytes.data(), &in->sin_addr, bytes.size());
-        address = asio::ip::address_v4(bytes);
-    } else if (found->ai_family == AF_INET6) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(found->ai_addr);
-        asio::ip::address_v6::bytes_type bytes{};
-        std::memcpy(bytes.data(), &in6->sin6_addr, bytes.size());
-        address = asio::ip::address_v6(bytes, in6->sin6_scope_id);
-    }
-    ::freeaddrinfo(found);
-    return address;
+    return found.begin()->endpoint().address();
 }
 
 std::mutex lookupMutex;

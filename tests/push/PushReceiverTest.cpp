@@ -18,6 +18,7 @@
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
 #include "push/PushReceiver.h"
+#include "push/PushStamp.h"
 
 namespace tarvik::push {
 namespace {
@@ -40,9 +41,10 @@ protected:
         settings.Address = "127.0.0.1";
         settings.Port = 0;
         settings.Folder = folder;
-        settings.MaxBodyBytes = 64 * 1024;
-        settings.ReadTimeout = std::chrono::seconds{1};
+        settings.Limits.MaxBodyBytes = 64 * 1024;
+        settings.Limits.HeaderTimeout = std::chrono::seconds{1};
         settings.Resend = resend;
+        settings.Limits.SpoolQuotaBytes = quota;
         settings.Journal = [this](JournalLevel level, const std::string& text) {
             std::lock_guard lock(journalMutex);
             journal.push_back((level == JournalLevel::Warning ? "warning: " : "") + text);
@@ -95,6 +97,7 @@ protected:
     std::thread server;
     std::unique_ptr<httplib::Client> client;
     CommandResend resend;
+    uint64_t quota = UINT64_MAX;
     std::mutex journalMutex;
     std::condition_variable journalGrew;
     std::vector<std::string> journal;
@@ -241,22 +244,29 @@ TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLin
         std::string body;
         int status;
         const char* answer;
+        const char* journal;
     };
     const Case cases[] = {
-        {"POST", "/iclock/cdata?SN=NOPE&table=ATTLOG", kTwoPunches, 403, "unknown terminal"},
-        {"POST", "/iclock/cdata?table=ATTLOG", kTwoPunches, 403, "unknown terminal"},
-        {"GET", "/iclock/cdata?SN=NOPE&options=all", "", 403, "unknown terminal"},
-        {"POST", "/iclock/cdata?SN=FAR1&table=ATTLOG", kTwoPunches, 403, "not the terminal's address"},
+        {"POST", "/iclock/cdata?SN=NOPE&table=ATTLOG", kTwoPunches, 403, "unknown terminal",
+         "warning: push from an unknown terminal \"NOPE\" at 127.0.0.1 refused: POST /iclock/cdata"},
+        {"POST", "/iclock/cdata?table=ATTLOG", kTwoPunches, 403, "unknown terminal", "unknown terminal"},
+        {"GET", "/iclock/cdata?SN=NOPE&options=all", "", 403, "unknown terminal", "unknown terminal"},
+        {"POST", "/iclock/cdata?SN=FAR1&table=ATTLOG", kTwoPunches, 403, "not the terminal's address",
+         "warning: push for terminal \"FAR1\" from 127.0.0.1, not its address 127.0.0.2, refused: POST /iclock/cdata"},
         {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(kTwoPunches) + "19\t2024-05-07 14:31:01\t0\n", 400,
-         "line 3: too few fields"},
-        {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(70 * 1024, '1'), 413, "error 413"},
-        {"GET", "/iclock/other?SN=CQZ7", "", 404, "unknown path"},
-        {"GET", "/iclock/devicecmd?SN=CQZ7", "", 405, "method not allowed"},
-        {"PUT", "/iclock/cdata?SN=CQZ7&table=ATTLOG", kTwoPunches, 405, "method not allowed"},
-        {"GET", "/iclock/cdata?SN=%zz", "", 400, "bad request target"},
+         "line 3: too few fields",
+         "warning: attendance upload of terminal \"CQZ7\" refused, nothing stored: line 3: too few fields"},
+        {"POST", "/iclock/cdata?SN=CQZ7&table=ATTLOG", std::string(70 * 1024, '1'), 413, "body too large",
+         "warning: push connection from 127.0.0.1 closed: its body is longer than 65536 bytes"},
+        {"GET", "/iclock/other?SN=CQZ7", "", 404, "unknown path",
+         "warning: push request for an unknown path from 127.0.0.1: GET /iclock/other"},
+        {"GET", "/iclock/devicecmd?SN=CQZ7", "", 405, "method not allowed",
+         "warning: push request with a wrong method from 127.0.0.1: GET /iclock/devicecmd"},
+        {"PUT", "/iclock/cdata?SN=CQZ7&table=ATTLOG", kTwoPunches, 405, "method not allowed", "wrong method"},
+        {"GET", "/iclock/cdata?SN=%zz", "", 400, "bad request target",
+         "warning: push request with a broken target from 127.0.0.1: /iclock/cdata?SN=%zz"},
     };
     for (const Case& c : cases) {
-        const std::size_t before = Journal().size();
         const std::string method = c.method;
         const auto answer = method == "GET"   ? client->Get(c.path)
                             : method == "PUT" ? client->Put(c.path, c.body, "text/plain")
@@ -265,11 +275,104 @@ TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLin
         EXPECT_EQ(answer->status, c.status) << c.path;
         EXPECT_NE(answer->body.find(c.answer), std::string::npos) << c.path << ": " << answer->body;
         EXPECT_FALSE(answer->get_header_value("Date").empty()) << c.path;
-        EXPECT_GT(Journal().size(), before) << c.path;
     }
+    // A line for each kind of refusal; the same kind again from the same address within a minute
+    // is counted for a summary instead.
+    const auto lines = Journal();
+    for (const Case& c : cases)
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(c.journal) != std::string::npos; }))
+            << c.journal;
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 3)));
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 4)));
     EXPECT_FALSE(LastHeard(folder, 4)); // a forged address is not the terminal being heard
+}
+
+TEST_F(PushReceiverTest, TheStampMovesOnlyWithStoredRecordsAndNeverBeyondOneATerminalCanHold)
+{
+    const auto stamp = [&] {
+        const std::string options = client->Get("/iclock/cdata?SN=CQZ7&options=all")->body;
+        const std::size_t at = options.find("\nATTLOGStamp=") + 13;
+        return options.substr(at, options.find('\n', at) - at);
+    };
+    const std::string far = std::to_string(StampCeiling(std::chrono::system_clock::now()) + 1000);
+    struct Step {
+        std::string stamp;
+        std::string body;
+        const char* answer;
+        const char* held; // the stamp held afterwards
+    };
+    const Step steps[] = {
+        {"9223372036854775807", "", "OK: 0", "0"}, // an empty upload changes nothing
+        {far, "1\t2024-05-07 08:00:00\t0\t1\n", "OK: 1", "0"}, // a stamp no terminal can hold
+        {"500", "2\t2024-05-07 08:01:00\t0\t1\n", "OK: 1", "500"},
+        {"900", "2\t2024-05-07 08:01:00\t0\t1\n", "OK: 1", "500"}, // nothing new stored
+        {"400", "3\t2024-05-07 08:02:00\t0\t1\n", "OK: 1", "500"}, // never lowered
+        {"x7", "4\t2024-05-07 08:03:00\t0\t1\n", "OK: 1", "500"},
+    };
+    for (const Step& s : steps) {
+        const auto answer = client->Post("/iclock/cdata?SN=CQZ7&table=ATTLOG&Stamp=" + s.stamp, s.body, "text/plain");
+        ASSERT_TRUE(answer) << s.stamp;
+        EXPECT_EQ(answer->body, s.answer) << s.stamp;
+        EXPECT_EQ(stamp(), s.held) << s.stamp;
+    }
+    const auto lines = Journal();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "warning: terminal \"CQZ7\" sent the stamp " + far +
+                            ", beyond any a terminal can hold now: the held stamp stays"),
+              lines.end());
+}
+
+TEST_F(PushReceiverTest, ASpoolAtItsQuotaRefusesNewRecordsToBeSentAgainAndSaysSoOnce)
+{
+    Halt();
+    quota = 80; // the two punches' spool lines and no more
+    Start();
+    const std::string upload = "/iclock/cdata?SN=CQZ7&table=ATTLOG&Stamp=1";
+    EXPECT_EQ(client->Post(upload, kTwoPunches, "text/plain")->body, "OK: 2");
+    const std::string spool = ReadFile(SpoolFile(folder, 3));
+    for (int time = 0; time < 2; ++time) {
+        const auto refused = client->Post(upload, "19\t2024-05-07 14:32:00\t0\t1\n", "text/plain");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 503);
+        EXPECT_EQ(refused->body, "error: this terminal's spool is full, send again later\n");
+    }
+    // What the spool holds is still answered OK when sent again, and nothing is dropped.
+    EXPECT_EQ(client->Post(upload, kTwoPunches, "text/plain")->body, "OK: 2");
+    EXPECT_EQ(ReadFile(SpoolFile(folder, 3)), spool);
+    const auto lines = Journal();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.starts_with("warning: the spool of terminal \"CQZ7\" holds ") &&
+                                       l.ends_with("its quota: its uploads are refused until an import takes its "
+                                                   "records (the terminal keeps them and sends them again)");
+                            }),
+              1);
+}
+
+TEST_F(PushReceiverTest, ValuesFromCallersAreEscapedInTheJournal)
+{
+    const struct {
+        std::string target;
+        std::string line;
+    } cases[] = {
+        {"/iclock/cdata?SN=X%0A%3C3%3EFORGED&table=ATTLOG",
+         "warning: push from an unknown terminal \"X\\n<3>FORGED\" at 127.0.0.1 refused: POST /iclock/cdata"},
+        {"/iclock/%1B%5B31m%E2%80%A8%FF?SN=CQZ7",
+         "warning: push request for an unknown path from 127.0.0.1: POST /iclock/\\x1b[31m\\u2028\\xff"},
+        {"/iclock/cdata?SN=%zz" + std::string(300, 'A'),
+         "warning: push request with a broken target from 127.0.0.1: /iclock/cdata?SN=%zz" + std::string(100, 'A') + "…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(client->Post(c.target, kTwoPunches, "text/plain")) << c.target;
+        const auto lines = Journal();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.line;
+    }
+    EXPECT_TRUE(client->Post("/iclock/devicecmd?SN=CQZ7", "ID=5&Return=0&CMD=INFO\x7f\xc3\n", "text/plain"));
+    const auto lines = Journal();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "terminal \"CQZ7\" command 5 (INFO\\x7f\\xc3) returned 0, a result no command waited for"),
+              lines.end());
 }
 
 TEST_F(PushReceiverTest, ASlowClientIsCutOffByTheReadDeadlineWithNothingStored)

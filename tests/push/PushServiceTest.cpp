@@ -3,6 +3,7 @@
 #include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "env/ProgramFolder.h"
+#include "push/PushLimits.h"
 #include "push/PushService.h"
 
 namespace tarvik::push {
@@ -31,6 +32,37 @@ TEST(PushService, ListensWhereTheSettingsSayOrOnTheDefaults)
         const PushListen listen = LoadPushListen();
         EXPECT_EQ(listen.Address, c.address) << (c.settings ? c.settings : "no file");
         EXPECT_EQ(listen.Port, c.port) << (c.settings ? c.settings : "no file");
+    }
+}
+
+TEST(PushService, TakesItsLimitsFromTheSettingsOrTheDefaults)
+{
+    struct Case {
+        const char* settings;
+        std::size_t connections, perAddress;
+        int64_t headerSecs, idleSecs;
+        std::size_t rate;
+        uint64_t quotaMB;
+    };
+    const Case cases[] = {
+        {"", 4096, 64, 30, 60, 4096, 1024},
+        {"[Public]\n_PushMaxConnections=100\n_PushMaxConnectionsPerAddress=5\n_PushHeaderTimeoutSecs=10\n"
+         "_PushIdleTimeoutSecs=300\n_PushMinBodyRate=1000\n_PushSpoolQuotaMB=50\n",
+         100, 5, 10, 300, 1000, 50},
+        {"[Public]\n_PushMaxConnections=0\n_PushMaxConnectionsPerAddress=-3\n_PushHeaderTimeoutSecs=999999\n"
+         "_PushSpoolQuotaMB=many\n",
+         1, 1, 86400, 60, 4096, 1024},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramFolderFixture programFolder;
+        test::WriteFile(GetSettingsFilePath(), c.settings);
+        const PushLimits limits = LoadPushLimits();
+        EXPECT_EQ(limits.MaxConnections, c.connections) << c.settings;
+        EXPECT_EQ(limits.MaxConnectionsPerAddress, c.perAddress) << c.settings;
+        EXPECT_EQ(limits.HeaderTimeout.count(), c.headerSecs) << c.settings;
+        EXPECT_EQ(limits.IdleTimeout.count(), c.idleSecs) << c.settings;
+        EXPECT_EQ(limits.MinBodyRate, c.rate) << c.settings;
+        EXPECT_EQ(limits.SpoolQuotaBytes, c.quotaMB * 1024 * 1024) << c.settings;
     }
 }
 

@@ -16,7 +16,8 @@ extern char** environ;
 
 namespace tarvik::test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::optional<std::vector<std::string>>& environment)
 {
     int out[2];
     int err[2];
@@ -36,7 +37,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv)
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    const int started = posix_spawn(&FPid, args[0], &actions, nullptr, args.data(), environ);
+    std::vector<char*> variables;
+    if (environment) {
+        for (const std::string& variable : *environment)
+            variables.push_back(const_cast<char*>(variable.c_str()));
+        variables.push_back(nullptr);
+    }
+    const int started =
+        posix_spawn(&FPid, args[0], &actions, nullptr, args.data(), environment ? variables.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -162,6 +170,7 @@ int ChildProcess::Wait(Duration bound)
     if (ready <= 0 || ::waitpid(FPid, &status, 0) != FPid)
         return -1;
     FPid = -1;
+    FEndSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -19,8 +19,10 @@ public:
     // Long enough for any run of a test on a loaded machine; it only keeps a broken one from hanging.
     static constexpr Duration kBound{120000};
 
-    // Starts argv[0] with the arguments; the environment is this process's.
-    explicit ChildProcess(const std::vector<std::string>& argv);
+    // Starts argv[0] with the arguments; the environment is this process's, or exactly
+    // `environment` ("NAME=value" each) when given.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::optional<std::vector<std::string>>& environment = std::nullopt);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -31,9 +33,13 @@ public:
     // passes; true when the line came.
     bool WaitForErrorLine(const std::function<bool(const std::string&)>& match, Duration bound = kBound);
     void Signal(int signal);
+    // The child's process id while it has not been waited for; -1 after.
+    pid_t Pid() const { return FPid; }
     // Reads both streams to their end and waits for the exit: the exit status, 128 + the signal
     // that ended it, or -1 when it was still running after `bound` (the end of the object kills it).
     int Wait(Duration bound = kBound);
+    // The signal that ended the program, once Wait has seen its end; 0 when it exited.
+    int EndSignal() const { return FEndSignal; }
 
     // All that the program wrote so far to its standard output and error.
     const std::string& Output() const { return FOutput; }
@@ -47,6 +53,7 @@ private:
     static std::optional<std::string> NextLine(const std::string& text, std::size_t& seen);
 
     pid_t FPid = -1;
+    int FEndSignal = 0;
     int FOut = -1;
     int FErr = -1;
     std::string FOutput;

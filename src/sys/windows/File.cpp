@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <random>
 #include <utility>
 
 #include "sys/FileEventsInternal.h"
+#include "sys/Random.h"
 #include "sys/SystemError.h"
 #include "sys/windows/ErrorNumbers.h"
 
@@ -99,8 +100,6 @@ std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenM
 File File::CreateBeside(const std::filesystem::path& beside, Permissions)
 {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device source;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     File file;
     std::filesystem::path name;
     const int error = Observed(
@@ -110,8 +109,12 @@ File File::CreateBeside(const std::filesystem::path& beside, Permissions)
         [&] {
             int failure = EEXIST;
             for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
-                std::string suffix(6, ' ');
-                std::generate(suffix.begin(), suffix.end(), [&] { return kLetters[pick(source)]; });
+                std::array<uint8_t, 6> random{};
+                if (!FillRandom(random))
+                    return EIO;
+                std::string suffix;
+                for (const uint8_t r : random)
+                    suffix += kLetters[r % (sizeof kLetters - 1)];
                 name = beside.parent_path() / ("." + beside.filename().string() + "." + suffix);
                 const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -69,8 +69,7 @@ TEST(PushService, TakesItsLimitsFromTheSettingsOrTheDefaults)
 // The receiver's copy of the device list: written with it, read by the receiver, without passwords.
 TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddressThroughItsOwnCopy)
 {
-    test::TempDir dir;
-    const test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    const test::ProgramFolderFixture programFolder;
     ASSERT_FALSE(GetProgramFolder(true).empty());
     EXPECT_EQ(ReadPushDevicesFile(), std::nullopt);
     TEnrollDevicesList list;

@@ -156,10 +156,11 @@ void RemoveDurably(const std::filesystem::path& path)
 
 void RemoveTemporaries(const std::filesystem::path& target)
 {
-    const std::string prefix = "." + target.filename().string() + ".";
+    // In UTF-8: a narrow string() goes through Windows' ANSI code page, which lacks most scripts.
+    const std::u8string prefix = u8"." + target.filename().u8string() + u8".";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(FolderOf(target), error)) {
-        const std::string name = entry.path().filename().string();
+        const std::u8string name = entry.path().filename().u8string();
         if (name.size() == prefix.size() + 6 && name.starts_with(prefix))
             os::Remove(entry.path());
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "FileFaults.h"
 #include "Platform.h"
@@ -74,6 +75,22 @@ TEST_F(DurableFileTest, AReaderHoldingTheFileOpenGetsTheOldFileWholeAndNeverAMix
     }
     EXPECT_EQ(reader.ReadFrom(0), "old");
     EXPECT_EQ(Names(), std::set<std::string>{"Devices.dev"});
+}
+
+// Names in the administrators' own script: every step (the temporary name, the rename, the
+// clean-up after a crash) keeps the name as it is, whatever the system's narrow code page.
+TEST_F(DurableFileTest, ANameOutsideAsciiIsKeptByEveryStep)
+{
+    const fs::path arabic = dir.path() / fs::path(u8"جهاز الدوام.dev");
+    sys::WriteDurably(arabic, "records");
+    EXPECT_EQ(sys::ReadWholeFile(arabic), "records");
+    WriteFile(dir.path() / fs::path(u8".\u062C\u0647\u0627\u0632 \u0627\u0644\u062F\u0648\u0627\u0645.dev.a1B2c3"),
+              "left by a crash");
+    sys::RemoveTemporaries(arabic);
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{arabic.filename()});
 }
 
 TEST_F(DurableFileTest, AWrittenFileHasTheAskedPermissions)

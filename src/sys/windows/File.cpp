@@ -99,7 +99,8 @@ std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenM
 
 File File::CreateBeside(const std::filesystem::path& beside, Permissions)
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t kLetterCount = sizeof kLetters / sizeof kLetters[0] - 1;
     File file;
     std::filesystem::path name;
     const int error = Observed(
@@ -112,10 +113,11 @@ File File::CreateBeside(const std::filesystem::path& beside, Permissions)
                 std::array<uint8_t, 6> random{};
                 if (!FillRandom(random))
                     return EIO;
-                std::string suffix;
+                std::wstring suffix;
                 for (const uint8_t r : random)
-                    suffix += kLetters[r % (sizeof kLetters - 1)];
-                name = beside.parent_path() / ("." + beside.filename().string() + "." + suffix);
+                    suffix += kLetters[r % kLetterCount];
+                // Wide throughout: a narrow name would pass through the ANSI code page.
+                name = beside.parent_path() / (L"." + beside.filename().wstring() + L"." + suffix);
                 const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
                 if (handle != INVALID_HANDLE_VALUE) {

@@ -1,5 +1,6 @@
 #include "RunCommand.h"
 
+#include "DevicesFile.h"
 #include "ImportJob.h"
 #include "ProgramFolderCommand.h"
 #include "Schedule.h"
@@ -7,10 +8,32 @@
 #include "SystemdNotify.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
+#include "env/PushDevicesFile.h"
 #include "env/Settings.h"
 #include "sdk/SdkTimeouts.h"
 
 namespace tarvik::daemon {
+
+namespace {
+
+// The receiver of pushed records hears the push devices from a copy of its own of the device list
+// (it may not read the list itself); the copy is made afresh at each start, so that a list from
+// before the copy existed, or changed by hand, is heard too.
+void WriteReceiversCopy(const TJobOutput& output, const std::function<void(const std::string&)>& sayError)
+{
+    try {
+        if (!OpenProgramFolder(sayError))
+            return;
+        TEnrollDevicesList devices;
+        ReadDevicesList(devices);
+        WritePushDevicesFile(devices);
+    } catch (const std::exception& e) {
+        output.message(TPriority::Warning,
+                       std::string("The receiver's copy of the push devices could not be written: ") + e.what());
+    }
+}
+
+} // namespace
 
 RunCommand::RunCommand(std::ostream& out, std::ostream& err)
     : Command("run", "Runs the background service: the daily automatic import at the import\ntime (for systemd)", out,
@@ -40,6 +63,7 @@ int RunCommand::execute()
     const TScopedFolderReporter reporter(sayError);
 
     RecoverImportingFlag(output);
+    WriteReceiversCopy(output, sayError);
     NotifySystemd("READY=1");
     FJournal.Write(TPriority::Info, "Started");
     std::string plan; // what the journal last said of the schedule

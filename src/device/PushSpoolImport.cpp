@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
+#include <optional>
+#include <vector>
 
 #include "core/DayTime.h"
-#include "device/DecimalText.h"
+#include "core/EmployeeNumber.h"
 #include "device/LogReaders.h"
+#include "env/HeldRecords.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
 #include "push/PushSpoolCompact.h"
@@ -37,15 +39,26 @@ struct Moment {
     double date = 0, time = 0;
 };
 
-// The record's day and time of day; the seconds are not kept, as with the terminals' records.
-Moment MomentOf(const std::string& text)
+// The record's day and time of day, or nothing for a moment that does not exist; the seconds are
+// not kept, as with the terminals' records.
+std::optional<Moment> MomentOf(const std::string& text)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     Moment m;
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6 ||
         !TryEncodeDate(year, month, day, m.date) || !TryEncodeTime(hour, minute, 0, 0, m.time))
-        throw std::invalid_argument("The spool holds a record with a time that does not exist: " + text);
+        return std::nullopt;
     return m;
+}
+
+THeldRecord Held(const push::PushRecord& r, std::string reason)
+{
+    return {std::move(reason),
+            {{"PIN", r.Pin},
+             {"Time", r.Time},
+             {"Status", std::to_string(r.Status)},
+             {"Verify", std::to_string(r.Verify)},
+             {"WorkCode", std::to_string(r.WorkCode)}}};
 }
 
 } // namespace
@@ -71,7 +84,7 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
     const auto folder = push::PushFolderPath();
     const push::UntakenRecords untaken = push::ReadUntaken(folder, device.DeviceId);
     TEnrollOperation& op = device.EnrollOperation;
-    const auto count = static_cast<int32_t>(untaken.Records.size());
+    const auto count = static_cast<int32_t>(untaken.Records.size() + untaken.Unreadable.size());
     if (!device.DeviceSerial.empty())
         device.AddLog("Device Serial_No : " + device.DeviceSerial, eltInfo);
     op.OperTotalEnrolls = count;
@@ -89,21 +102,33 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
     // would lose the time's low digits.
     Moment earliest, latest;
     int32_t done = 0;
+    std::vector<THeldRecord> held;
+    for (const push::UnreadableLine& line : untaken.Unreadable)
+        held.push_back({"a spool line that is not a record: " + line.Error, {{"Line", line.Text}}});
     for (const push::PushRecord& r : untaken.Records) {
-        int32_t empId = 0;
-        if (!TryDecimal(r.Pin, empId)) {
-            op.ClearMovements();
-            device.AddLog("The enrolment number \"" + r.Pin + "\" is not a number; the spool keeps its records",
-                          eltError);
-            return TLogRead::Failed;
-        }
-        const Moment m = MomentOf(r.Time);
-        if (done == 0 || m.date + m.time < earliest.date + earliest.time)
-            earliest = m;
-        if (done == 0 || m.date + m.time > latest.date + latest.time)
-            latest = m;
-        op.AddMovement(empId, r.Status, m.date, m.time);
         ReportProgress(device, count, ++done);
+        const std::optional<int32_t> empId = EmployeeNumberOf(r.Pin);
+        if (!empId) {
+            held.push_back(Held(r, "the PIN is not an employee number (digits, at most 2147483647)"));
+            continue;
+        }
+        const std::optional<Moment> m = MomentOf(r.Time);
+        if (!m) {
+            held.push_back(Held(r, "a date or time that does not exist"));
+            continue;
+        }
+        if (op.Movements().empty() || m->date + m->time < earliest.date + earliest.time)
+            earliest = *m;
+        if (op.Movements().empty() || m->date + m->time > latest.date + latest.time)
+            latest = *m;
+        op.AddMovement(*empId, r.Status, m->date, m->time);
+    }
+    if (!held.empty()) {
+        // Durable before the records are taken: a held record leaves the spool only into this file.
+        AppendHeldRecords(device.DeviceId, held);
+        device.AddLog("Records that cannot be imported: " + std::to_string(held.size()) + ", held in " +
+                          HeldRecordsFilePath(device.DeviceId),
+                      eltError);
     }
     device.AddLog("Import_done", eltOk);
     op.OperFirstMoveDate = earliest.date;

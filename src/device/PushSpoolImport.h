@@ -12,8 +12,11 @@ namespace tarvik {
 TEnrollDevConnectResult ConnectPushSpool(TEnrollDevice& device);
 
 // Reads the records after the spool's taken mark into the operation and notes what it takes:
-// Whole. Failed, with the spool untouched, when there are fewer than 5 records or an employee
-// number is not a number that fits the operation's integer.
+// Whole. A record that cannot become a movement (its PIN is not an employee number, its moment
+// does not exist, its line is not a record) goes to the device's held-records file, with an error
+// line naming how many and where, and is taken with the others. Failed, with the spool untouched,
+// when there are fewer than 5 records; an exception, with the spool untouched, when the spool
+// cannot be read or the held records cannot be written.
 TLogRead ReadPushSpool(TEnrollDevice& device);
 
 // After the operation is saved: the records read leave the spool when the device's emptying

@@ -14,6 +14,8 @@ inline constexpr const char* kSettingsFileName = "Tarvik.ini";
 // The folder inside the program folder that receives operation files until the administrator
 // chooses another.
 inline constexpr const char* kImportedFolderName = "Imported";
+// The folder of the receiver of pushed records in the program folder.
+inline constexpr const char* kPushFolderName = "Push";
 
 // The shell folder identifier of the common application data folder.
 inline constexpr int CSIDL_COMMON_APPDATA = 0x23;

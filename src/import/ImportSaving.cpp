@@ -2,6 +2,7 @@
 
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
+#include "env/PushDevicesFile.h"
 #include "env/ProgramFolder.h"
 
 namespace tarvik {
@@ -20,6 +21,7 @@ TImportSaving ProgramImportSaving(TEnrollDevicesList& Devices)
     saving.SaveOperation = SaveProgramOperation;
     saving.SaveDevicesList = [&Devices](TEnrollDevice&) {
         WritePackedText(GetDevicesFilePath(), Devices.GetJSonText());
+        WritePushDevicesFile(Devices);
     };
     return saving;
 }
@@ -47,6 +49,7 @@ void TSharedDevicesList::Publish(int32_t index, const TEnrollDevice& copy)
     // The list file holds no movements; the operation file has them.
     operation.ClearMovements();
     WritePackedText(GetDevicesFilePath(), FDevices.GetJSonText());
+    WritePushDevicesFile(FDevices);
 }
 
 TImportSaving TSharedDevicesList::Saving(int32_t index)

@@ -80,6 +80,11 @@ std::string CheckRecord(const std::vector<std::string_view>& f, PushRecord& r)
 
 } // namespace
 
+std::string ParseAttendanceLine(std::string_view line, PushRecord& record)
+{
+    return CheckRecord(Split(line, '\t'), record);
+}
+
 AttendanceBody ParseAttendanceBody(std::string_view body)
 {
     AttendanceBody result;
@@ -87,7 +92,7 @@ AttendanceBody ParseAttendanceBody(std::string_view body)
         if (line.empty())
             return true;
         PushRecord record;
-        std::string error = CheckRecord(Split(line, '\t'), record);
+        std::string error = ParseAttendanceLine(line, record);
         if (!error.empty()) {
             result.Records.clear();
             result.ErrorLine = number;

@@ -22,6 +22,9 @@ struct AttendanceBody {
 // optionally the work code; further fields are ignored and empty lines skipped.
 AttendanceBody ParseAttendanceBody(std::string_view body);
 
+// One line of an upload (without its line end) as a record; the reason when it is wrong.
+std::string ParseAttendanceLine(std::string_view line, PushRecord& record);
+
 // One line of a command result: "ID=<id>&Return=<code>&CMD=<command>".
 struct CommandResult {
     std::string Id;

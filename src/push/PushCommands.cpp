@@ -19,6 +19,8 @@ public:
     explicit LockedQueue(const std::filesystem::path& file)
         : FFile(sys::OpenDurably(file)), FLock(sys::FileLock::Take(FFile, sys::FileLock::Kind::Exclusive))
     {
+        // Made by a backfill run as root, it stays the receiver's to read and empty.
+        sys::GiveOwnerOf(file.parent_path(), file);
     }
     sys::File& File() { return FFile; }
 

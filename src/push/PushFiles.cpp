@@ -21,7 +21,7 @@ std::filesystem::path DeviceFile(const std::filesystem::path& folder, int32_t de
 
 std::filesystem::path PushFolderPath()
 {
-    return std::filesystem::path(ProgramFolderPath()) / "Push";
+    return std::filesystem::path(ProgramFolderPath()) / kPushFolderName;
 }
 
 std::filesystem::path SpoolFile(const std::filesystem::path& folder, int32_t deviceId)

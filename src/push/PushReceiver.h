@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "env/PushDevicesFile.h"
 #include "push/PushCommands.h"
 #include "push/PushLimits.h"
 #include "push/PushQuery.h"
@@ -27,11 +28,7 @@ class PushStamp;
 
 // A terminal the receiver takes records from: known by its serial number and, when an address
 // is given, heard only from that address.
-struct PushDevice {
-    int32_t DeviceId = 0;
-    std::string Serial;
-    std::string Address;
-};
+using PushDevice = TPushDevice;
 
 enum class JournalLevel { Info, Warning, Error };
 using PushJournal = std::function<void(JournalLevel, const std::string&)>;

@@ -2,14 +2,39 @@
 
 #include <chrono>
 
+#include "core/EmployeeNumber.h"
+
 namespace tarvik::push {
+
+namespace {
+
+std::string KeyOf(std::string_view pin, std::string_view time, std::string_view status)
+{
+    std::string key = NormalisedPin(pin);
+    key.reserve(key.size() + time.size() + status.size() + 2);
+    key.append(1, '\t').append(time).append(1, '\t').append(status);
+    return key;
+}
+
+} // namespace
 
 std::string DedupeKey(const PushRecord& record)
 {
-    std::string key;
-    key.reserve(record.Pin.size() + record.Time.size() + 8);
-    key.append(record.Pin).append(1, '\t').append(record.Time).append(1, '\t').append(std::to_string(record.Status));
-    return key;
+    return KeyOf(record.Pin, record.Time, std::to_string(record.Status));
+}
+
+std::string SpoolLineKey(std::string_view line)
+{
+    std::string_view fields[3];
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t tab = line.find('\t', at);
+        if (tab == std::string_view::npos && i < 2)
+            return std::string(line);
+        fields[i] = line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+        at = tab + 1;
+    }
+    return KeyOf(fields[0], fields[1], fields[2]);
 }
 
 void AppendSpoolLine(std::string& out, const PushRecord& record)

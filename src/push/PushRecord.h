@@ -18,8 +18,13 @@ struct PushRecord {
     bool operator==(const PushRecord&) const = default;
 };
 
-// What makes two records the same punch: the same person, moment and in/out status.
+// What makes two records the same punch: the same person (the PIN normalised, so that "007" and
+// "7" are one), the same moment to the second and the same in/out status.
 std::string DedupeKey(const PushRecord& record);
+
+// The same key for a spool line as AppendSpoolLine writes it; a line with fewer than three fields
+// is its own key.
+std::string SpoolLineKey(std::string_view line);
 
 // The spool's line of a record: PIN, time, status, verify and work code separated by TAB, ended by LF.
 void AppendSpoolLine(std::string& out, const PushRecord& record);

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "env/IniFile.h"
-#include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
@@ -39,20 +38,8 @@ PushListen LoadPushListen()
     return listen;
 }
 
-std::vector<PushDevice> PushDevicesOf(const TEnrollDevicesList& list)
-{
-    std::vector<PushDevice> devices;
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const TEnrollDevice& d = list[i];
-        if (d.DeviceConnSettings.ConnectionType == edcPush && !d.DeviceSerialNo.empty())
-            devices.push_back({d.DeviceId, d.DeviceSerialNo, d.DeviceConnSettings.IpAddress});
-    }
-    return devices;
-}
-
 PushService::PushService(PushServiceOptions options) : FOptions(std::move(options))
 {
-    LoadSettings(); // the packed files' key
     const PushListen listen = LoadPushListen();
     PushReceiverSettings settings;
     settings.Address = listen.Address;
@@ -69,19 +56,21 @@ PushService::~PushService() = default;
 
 void PushService::LoadDevices()
 {
-    const std::string file = GetDevicesFilePath();
+    const std::string file = PushDevicesFilePath();
     const int64_t stamp = ChangeStamp(file);
     if (stamp == FDevicesStamp)
         return;
     FDevicesStamp = stamp;
-    TEnrollDevicesList list;
-    std::string text;
-    if (ReadPackedText(file, text))
-        list.LoadFromJson(text);
-    std::vector<PushDevice> devices = PushDevicesOf(list);
+    std::vector<PushDevice> devices;
+    try {
+        devices = ReadPushDevicesFile().value_or(std::vector<PushDevice>{});
+    } catch (const std::exception& e) {
+        if (FOptions.Journal)
+            FOptions.Journal(JournalLevel::Error, e.what());
+    }
     if (FOptions.Journal)
         FOptions.Journal(JournalLevel::Info, "receiving pushed records of " + std::to_string(devices.size()) +
-                                                 " terminals from the device list " + file);
+                                                 " terminals from the device list's copy " + file);
     FReceiver->SetDevices(std::move(devices));
 }
 

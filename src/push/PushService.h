@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/EnrollDevicesList.h"
 #include "push/PushReceiver.h"
 
 namespace tarvik::push {
@@ -26,11 +25,6 @@ struct PushListen {
 };
 PushListen LoadPushListen();
 
-// The push devices of a device list: each with its serial number and, when one is given, the
-// address (the device's IpAddress) that its pushes must come from. A device without a serial
-// number is never heard.
-std::vector<PushDevice> PushDevicesOf(const TEnrollDevicesList& list);
-
 struct PushServiceOptions {
     PushJournal Journal;
     std::function<void(int32_t deviceId, std::size_t stored)> OnStored;
@@ -38,7 +32,8 @@ struct PushServiceOptions {
 };
 
 // The receiver of the program folder: it listens where the settings say and hears the push
-// devices of the device list file, following the file's changes while it runs.
+// devices of its own copy of the device list (PushDevicesFile.h: serials and addresses, never
+// the terminals' passwords), following the copy's changes while it runs.
 class PushService {
 public:
     // Loads the settings and the device list and binds; throws std::runtime_error when it cannot.
@@ -61,7 +56,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FStopped;
     bool FStop = false;
-    int64_t FDevicesStamp = -1; // the device list file's change time when last read
+    int64_t FDevicesStamp = -1; // the copy's change time when last read
 };
 
 } // namespace tarvik::push

@@ -20,19 +20,6 @@ uint64_t KeyHash(std::string_view key)
     return std::hash<std::string_view>{}(key);
 }
 
-// The key of a spool line: its first three fields as they stand.
-std::string_view LineKey(std::string_view line)
-{
-    std::size_t at = 0;
-    for (int tabs = 0; tabs < 3; ++tabs) {
-        at = line.find('\t', at);
-        if (at == std::string_view::npos)
-            return line;
-        ++at;
-    }
-    return line.substr(0, at - 1);
-}
-
 // Calls take(line) for each complete line of the file.
 template <typename Take> void ForEachLineOf(const std::filesystem::path& file, Take take)
 {
@@ -73,7 +60,7 @@ void PushSpool::Open()
         uint64_t complete = 0;
         ForEachLineOf(FSpoolFile, [&](std::string_view line) {
             complete += line.size() + 1;
-            index.Insert(KeyHash(LineKey(line)));
+            index.Insert(KeyHash(SpoolLineKey(line)));
             ++count;
         });
         if (complete != size) {
@@ -106,7 +93,7 @@ std::unordered_set<std::string> PushSpool::HeldAmong(const std::unordered_set<st
 {
     std::unordered_set<std::string> held;
     const auto look = [&](std::string_view line) {
-        const std::string key{LineKey(line)};
+        const std::string key = SpoolLineKey(line);
         if (keys.count(key))
             held.insert(key);
     };

@@ -44,6 +44,8 @@ void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::si
     const auto next = NextSpoolFile(folder, deviceId);
     const auto note = CompactingFile(folder, deviceId);
     sys::WriteDurably(next, std::string_view(text).substr(removed));
+    // The receiver writes on in the new spool, whoever compacts it.
+    sys::GiveOwnerOf(spool, next);
     WriteMark(note, taken - removed);
     sys::RenameDurably(next, spool);
     WriteMark(TakenFile(folder, deviceId), taken - removed);

@@ -1,6 +1,5 @@
 #include "push/PushSpoolTake.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "push/PushBody.h"
@@ -26,12 +25,20 @@ UntakenRecords ReadUntaken(const std::filesystem::path& folder, int32_t deviceId
         text = file->ReadFrom(from);
     }
     text.resize(text.rfind('\n') + 1); // a torn last line was never acknowledged
-    AttendanceBody lines = ParseAttendanceBody(text);
-    if (lines.ErrorLine != 0)
-        throw std::runtime_error("damaged line in " + spool.string() + " after byte " + std::to_string(from) + ": " +
-                                 std::to_string(lines.ErrorLine) + ": " + lines.Error);
-    result.Records = std::move(lines.Records);
     result.To = from + text.size();
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        if (line.empty())
+            continue;
+        PushRecord record;
+        std::string error = ParseAttendanceLine(line, record);
+        if (error.empty())
+            result.Records.push_back(std::move(record));
+        else
+            result.Unreadable.push_back({std::string(line), std::move(error)});
+    }
     return result;
 }
 

@@ -21,12 +21,22 @@ namespace tarvik::push {
 // an operation file of the device was saved after the note was written, and drops it otherwise.
 // It settles an interrupted compaction of the spool (PushSpoolCompact.h) first.
 
+// A spool line that is not a record (damaged, or written by a version with other rules): it is
+// taken with the others, so that it never stops them.
+struct UnreadableLine {
+    std::string Text;
+    std::string Error;
+
+    bool operator==(const UnreadableLine&) const = default;
+};
+
 struct UntakenRecords {
     std::vector<PushRecord> Records;
+    std::vector<UnreadableLine> Unreadable;
     uint64_t To = 0; // where the records end in the spool
 };
 
-// Throws sys::ESystemError when the spool cannot be read, std::runtime_error for a damaged line.
+// Throws sys::ESystemError when the spool cannot be read.
 UntakenRecords ReadUntaken(const std::filesystem::path& folder, int32_t deviceId);
 
 void BeginTake(const std::filesystem::path& folder, int32_t deviceId, uint64_t to);

@@ -49,6 +49,15 @@ public:
     virtual std::optional<ServiceState> queryState(const std::string& name) = 0;
     // 0 when this process may manage the system's services, else the error code of denied access.
     virtual int managerAccessError() = 0;
+    // Lets the service write `folder` besides its own files, where the manager confines services
+    // (the import service and its folder of imported data, a setting); true when the service may
+    // write there from its next start. Managers that confine nothing have nothing to do.
+    virtual bool allowWrites(const std::string& name, const std::string& folder)
+    {
+        (void)name;
+        (void)folder;
+        return true;
+    }
 };
 
 } // namespace tarvik

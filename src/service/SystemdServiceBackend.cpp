@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -100,6 +102,25 @@ bool SystemdServiceBackend::create(const ServiceDefinition& definition)
     std::filesystem::remove(file, error);
     run({"--no-ask-password", "daemon-reload"});
     return false;
+}
+
+bool SystemdServiceBackend::allowWrites(const std::string& name, const std::string& folder)
+{
+    if (!IsValidServiceName(name))
+        return false;
+    const auto text = ImportFolderDropInText(folder);
+    if (!text)
+        return false;
+    const std::filesystem::path dropIns = config_.unitDirectory / (UnitName(name) + ".d");
+    const std::filesystem::path file = dropIns / kImportFolderDropInName;
+    std::ifstream current(file, std::ios::binary);
+    if (current && std::string(std::istreambuf_iterator<char>(current), {}) == *text)
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(dropIns, error);
+    if (error || !WriteNewFile(file, *text))
+        return false;
+    return run({"--no-ask-password", "daemon-reload"});
 }
 
 bool SystemdServiceBackend::start(const std::string& name)

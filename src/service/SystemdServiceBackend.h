@@ -42,6 +42,9 @@ public:
     bool remove(const std::string& name) override;
     std::optional<ServiceState> queryState(const std::string& name) override;
     int managerAccessError() override;
+    // Writes the unit's drop-in ImportFolderDropInText for the folder (when it differs from the one
+    // there) and reloads systemd.
+    bool allowWrites(const std::string& name, const std::string& folder) override;
 
 private:
     std::optional<SystemdUnitStatus> readStatus(const std::string& name);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "env/ProgramFolder.h"
+
 namespace tarvik {
 namespace {
 
@@ -69,12 +71,64 @@ std::string DoublePercent(std::string_view text)
     return result;
 }
 
+// The sandbox that both units share, for a program that reads and writes files of its own and
+// talks over the network: no new privileges, the system read-only and the homes hidden, private
+// temporary files and devices, no kernel settings, modules, logs or clock, no control groups,
+// namespaces or personality changes, no memory both writable and executable, the system calls of
+// an ordinary service, files made for the owner alone, and bounded files and threads.
+constexpr std::string_view kSandbox = "UMask=0077\n"
+                                      "NoNewPrivileges=yes\n"
+                                      "ProtectSystem=strict\n"
+                                      "ProtectHome=yes\n"
+                                      "PrivateTmp=yes\n"
+                                      "PrivateDevices=yes\n"
+                                      "DevicePolicy=closed\n"
+                                      "PrivateMounts=yes\n"
+                                      "ProtectKernelTunables=yes\n"
+                                      "ProtectKernelModules=yes\n"
+                                      "ProtectKernelLogs=yes\n"
+                                      "ProtectClock=yes\n"
+                                      "ProtectControlGroups=yes\n"
+                                      "ProtectHostname=yes\n"
+                                      "ProtectProc=invisible\n"
+                                      "ProcSubset=pid\n"
+                                      "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX\n"
+                                      "RestrictNamespaces=yes\n"
+                                      "RestrictRealtime=yes\n"
+                                      "RestrictSUIDSGID=yes\n"
+                                      "LockPersonality=yes\n"
+                                      "MemoryDenyWriteExecute=yes\n"
+                                      "KeyringMode=private\n"
+                                      "SystemCallArchitectures=native\n"
+                                      "SystemCallFilter=@system-service\n"
+                                      "SystemCallErrorNumber=EPERM\n"
+                                      "LimitNOFILE=16384\n"
+                                      "TasksMax=256\n";
+
+// A path that a unit setting takes exactly as it is: absolute, without quotes, backslashes,
+// control characters or text that is not UTF-8.
+bool IsPlainPath(std::string_view path)
+{
+    return !path.empty() && path.front() == '/' &&
+           std::none_of(path.begin(), path.end(),
+                        [](char c) { return IsControl(c) || c == '"' || c == '\'' || c == '\\'; }) &&
+           IsValidUtf8(path);
+}
+
+// "ReadWritePaths=" for a folder that a unit writes; a folder that is not there (yet) does not keep
+// the unit from starting.
+std::string ReadWritePathsLine(std::string_view folder)
+{
+    return "ReadWritePaths=\"-" + DoublePercent(folder) + "\"\n";
+}
+
 // The service program's `command` in the foreground, telling systemd when it is ready and when it
-// stops, started at boot.
+// stops, started at boot, in the sandbox with `more` settings.
 std::string ServiceSections(const std::string& execStart, std::string_view command, std::string_view more)
 {
+    // After the sandbox: a system call filter that begins with a deny list would allow everything else.
     return "\n[Service]\nType=notify\nExecStart=" + execStart + " " + std::string(command) + "\nRestart=on-failure\n" +
-           std::string(more) + "\n[Install]\nWantedBy=multi-user.target\n";
+           std::string(kSandbox) + std::string(more) + "\n[Install]\nWantedBy=multi-user.target\n";
 }
 
 } // namespace
@@ -126,7 +180,10 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition)
         return std::nullopt;
     }
     const auto execStart = ExecStartValue(definition.programPath);
-    if (!execStart)
+    std::string folder = ProgramFolderPath();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (!execStart || !IsPlainPath(folder))
         return std::nullopt;
 
     std::string text = "[Unit]\nDescription=" + DoublePercent(display) + "\n";
@@ -136,21 +193,48 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition)
         const std::string unit = DependencyUnitName(dependency);
         text += "Requires=" + unit + "\nAfter=" + unit + "\n";
     }
-    // An import under way finishes within the stop timeout.
-    return text + ServiceSections(*execStart, "run", "TimeoutStopSec=120\n");
+    // An import under way finishes within the stop timeout. It runs as root to read and write the
+    // program folder whoever owns its files (the receiver's spools among them, whose owner it
+    // keeps), and nothing else of root's powers; the folder of imported data is a setting, which
+    // the drop-in of ImportFolderDropInText lets it write.
+    return text + ServiceSections(*execStart, "run",
+                                  "TimeoutStopSec=120\nCapabilityBoundingSet=CAP_CHOWN CAP_DAC_OVERRIDE\n" +
+                                      ReadWritePathsLine(folder));
 }
 
 std::optional<std::string> PushUnitFileText(std::string_view programPath)
 {
     const auto execStart = ExecStartValue(programPath);
-    if (!execStart)
+    const std::string folder = ProgramFolderPath() + kPushFolderName;
+    if (!execStart || !IsPlainPath(folder))
         return std::nullopt;
     // The wait between restarts keeps them under systemd's start limit (5 in 10 s), so a port that
     // another program holds for a while does not leave the receiver off for good. Uploads under
     // way are answered within the stop timeout (their bodies have a read deadline of 10 s).
     return "[Unit]\nDescription=Tarvik receiver of pushed attendance records\nWants=network-online.target\n"
            "After=network-online.target\n" +
-           ServiceSections(*execStart, "receive", "RestartSec=5\nTimeoutStopSec=30\n");
+           ServiceSections(*execStart, "receive",
+                           "RestartSec=5\nTimeoutStopSec=30\n"
+                           // A user of its own without any privilege, which sees no other user
+                           // and writes its spool folder alone.
+                           "User=" + std::string(kPushServiceUser) + "\nGroup=" + std::string(kPushServiceUser) +
+                               "\nCapabilityBoundingSet=\nPrivateUsers=yes\nRemoveIPC=yes\n"
+                               "SystemCallFilter=~@privileged @resources\nMemoryMax=1G\n" +
+                               ReadWritePathsLine(folder));
+}
+
+std::optional<std::string> ImportFolderDropInText(std::string_view folder)
+{
+    if (!IsPlainPath(folder))
+        return std::nullopt;
+    std::string text = "# Made by Tarvik from the setting setImportedDataDir: the import service writes its operation\n"
+                       "# files there.\n[Service]\n" +
+                       ReadWritePathsLine(folder);
+    for (const std::string_view home : {"/home", "/root", "/run/user"}) {
+        if (folder == home || (folder.starts_with(home) && folder[home.size()] == '/'))
+            text += "ProtectHome=read-only\n";
+    }
+    return text;
 }
 
 SystemdUnitStatus ParseUnitStatus(std::string_view showOutput)

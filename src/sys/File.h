@@ -79,4 +79,10 @@ private:
 // The whole file; empty when it is missing.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// Gives the file at `path` the owner and group of `model` (a file or folder) where they differ: a
+// file that root makes for another user's program to go on using (the receiver of pushed records
+// runs as a user of its own). Only root gives files away; for others this does nothing. Throws
+// ESystemError when the owner cannot be read or changed.
+void GiveOwnerOf(const std::filesystem::path& model, const std::filesystem::path& path);
+
 } // namespace tarvik::sys

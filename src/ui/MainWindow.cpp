@@ -9,6 +9,7 @@
 
 #include "core/EnrollDevicesList.h"
 #include "env/PackedFile.h"
+#include "env/PushDevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "sdk/SdkRegistration.h"
@@ -50,7 +51,7 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 
 } // namespace
 
-TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent)
+TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent), FServiceBackend(control.backend)
 {
     BuildControls();
     LoadSettings();
@@ -67,6 +68,10 @@ TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(par
 TfrmMain::~TfrmMain()
 {
     FDevicesList.reset();
+    // The service may write the folder of imported data that the settings now name (a sandboxed
+    // service writes nothing else outside the program folder); refused, its import says so.
+    if (FServiceBackend)
+        FServiceBackend->allowWrites(kServiceName, ImportedDataDir);
     if (AutoImport)
         ServiceManager->start();
     ServiceManager.reset();
@@ -205,6 +210,7 @@ void TfrmMain::saveDeviceList()
     // The list in memory keeps the change; the next change writes the file again.
     try {
         WritePackedText(GetDevicesFilePath(), FDevicesList->GetJSonText());
+        WritePushDevicesFile(*FDevicesList);
     } catch (const sys::ESystemError& error) {
         ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.Path(), error.Reason(),
                                        QStringLiteral("التغييرات باقية في البرنامج وتحفظ مع التغيير التالي.")),

@@ -59,6 +59,7 @@ private:
     // Held while the main window lives: it owns the device list, and the service's runs wait.
     std::optional<sys::FileLock> FDevicesListHold;
     std::unique_ptr<TServiceManager> ServiceManager;
+    std::shared_ptr<ServiceBackend> FServiceBackend;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
 
     TSTPanel* pnlToolBar;

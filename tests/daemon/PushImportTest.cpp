@@ -1,7 +1,11 @@
 // Push devices imported by the service program: the spool filled by the receiver from a
 // simulated pushing terminal over loopback, then imported by `import-now` and by the day's run,
 // with the program killed at the steps where a crash could lose or double records.
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -32,6 +36,40 @@ Record RecordOf(int32_t empId, int32_t status, int year, int month, int day, int
     char text[64];
     std::snprintf(text, sizeof text, "%d %d %04d-%02d-%02d %02d:%02d", empId, status, year, month, day, hour, minute);
     return text;
+}
+
+// Sends an attendance upload to the receiver over a connection of its own, as a terminal does; the
+// whole answer, or what came of it within the bound.
+std::string Upload(int port, const std::string& serial, const std::string& body)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fd, 0);
+    const timeval bound{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        const std::string request = "POST /iclock/cdata?SN=" + serial +
+                                    "&table=ATTLOG&Stamp=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                                    "Content-Length: " +
+                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        std::size_t sent = 0;
+        while (sent < request.size()) {
+            const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
 }
 
 class PushImportTest : public ServiceProgramTest {
@@ -97,6 +135,18 @@ protected:
             }
         }
         return records;
+    }
+
+    // The receiver of the program folder in this process, for the uploads that `send` makes to its port.
+    void Receive(const std::function<void(int port)>& send)
+    {
+        push::PushServiceOptions options;
+        options.Port = 0;
+        push::PushService receiver(options);
+        std::thread serving([&] { receiver.Run(); });
+        send(receiver.Port());
+        receiver.Stop();
+        serving.join();
     }
 
     std::size_t UntakenCount(int32_t id) const { return push::ReadUntaken(pushFolder(), id).Records.size(); }
@@ -184,6 +234,49 @@ TEST_F(PushImportTest, ThePushDevicesSummaryNamesItsSpoolAndItsClockIsLeftToTheR
     ASSERT_EQ(Run({"import-now"}, &output), 0) << output;
     EXPECT_NE(output.find("Push PUSHFEW: imported 12 records into "), std::string::npos) << output;
     EXPECT_EQ(output.find("clock"), std::string::npos) << output;
+}
+
+// PINs that are no employee numbers, among good ones, through the receiver: the receiver takes them
+// all, the import saves the good ones and holds the others, and the next import is not held up.
+TEST_F(PushImportTest, RecordsWhosePinsAreNoEmployeeNumbersAreHeldAndTheOthersImported)
+{
+    SetPushDevice(7, "PUSHPINS");
+    const std::vector<std::string> pins{"1", "ABC", "2", "99999999999", "007", "\xD9\xA5", "3", " 5", "4"};
+    std::string body;
+    for (std::size_t i = 0; i < pins.size(); ++i)
+        body += pins[i] + "\t2024-05-07 08:0" + std::to_string(i) + ":31\t0\t1\t0\t0\t0\n";
+    std::string answer;
+    Receive([&](int port) { answer = Upload(port, "PUSHPINS", body); });
+    ASSERT_NE(answer.find("OK: 9"), std::string::npos) << answer;
+
+    std::string output, errors;
+    ASSERT_EQ(Run({"import-now"}, &output, &errors), 0) << output << errors;
+    const fs::path held = programFolder() / "Held" / "D7.held";
+    EXPECT_NE(output.find("Records that cannot be imported: 4, held in " + held.string()), std::string::npos)
+        << output;
+    ASSERT_EQ(OperationFiles(7).size(), 1u);
+    EXPECT_EQ(SavedRecords(7), (std::multiset<Record>{RecordOf(1, 0, 2024, 5, 7, 8, 0), RecordOf(2, 0, 2024, 5, 7, 8, 2),
+                                                      RecordOf(7, 0, 2024, 5, 7, 8, 4), RecordOf(3, 0, 2024, 5, 7, 8, 6),
+                                                      RecordOf(4, 0, 2024, 5, 7, 8, 8)}));
+    const std::string heldText = ReadFile(held);
+    EXPECT_EQ(std::count(heldText.begin(), heldText.end(), '\n'), 4) << heldText;
+    for (const char* pin : {"PIN=ABC\t", "PIN=99999999999\t", "PIN=\xD9\xA5\t", "PIN= 5\t"})
+        EXPECT_NE(heldText.find(pin), std::string::npos) << pin << " in " << heldText;
+    EXPECT_EQ(UntakenCount(7), 0u);
+
+    // The next upload, with a PIN that is no number again, is imported as well.
+    std::string next;
+    for (int i = 0; i < 6; ++i)
+        next += (i == 3 ? std::string("X1") : std::to_string(20 + i)) + "\t2024-05-08 09:1" + std::to_string(i) +
+                ":00\t1\t1\t0\n";
+    Receive([&](int port) { answer = Upload(port, "PUSHPINS", next); });
+    ASSERT_NE(answer.find("OK: 6"), std::string::npos) << answer;
+    ASSERT_EQ(Run({"import-now"}, &output), 0) << output;
+    EXPECT_EQ(OperationFiles(7).size(), 2u);
+    EXPECT_EQ(SavedRecords(7).size(), 10u);
+    EXPECT_EQ(UntakenCount(7), 0u);
+    const std::string heldAfter = ReadFile(held);
+    EXPECT_EQ(std::count(heldAfter.begin(), heldAfter.end(), '\n'), 5) << heldAfter;
 }
 
 // The program killed at each step of taking the records, then started again after the terminal

@@ -63,13 +63,16 @@ TEST_F(ServiceProgramTest, ReceiveStoresWhatItsTerminalPushesRefusesStrangersAnd
     receiver->Signal(SIGTERM);
     EXPECT_EQ(receiver->Wait(kBound), 0) << receiver->Errors();
     const std::string& journal = receiver->Errors();
-    EXPECT_TRUE(Contains(journal, "<6>receiving pushed records of 1 terminals from the device list ")) << journal;
+    EXPECT_TRUE(Contains(journal, "<6>receiving pushed records of 1 terminals from the device list's copy " +
+                                      (pushFolder() / "Devices.txt").string()))
+        << journal;
     EXPECT_TRUE(Contains(journal, "<6>terminal \"PUSH0001\" at 127.0.0.1 connected")) << journal;
     EXPECT_TRUE(Contains(journal, "<6>Stopping\n")) << journal;
     EXPECT_TRUE(journal.ends_with("<6>Stopped\n")) << journal;
     EXPECT_EQ(Lines(ReadFile(pushFolder() / "1.spool")).size(), 250u);
     for (const auto& entry : fs::directory_iterator(pushFolder()))
-        EXPECT_EQ(entry.path().filename().string().rfind("1.", 0), 0u) << "nothing of the stranger: " << entry.path();
+        EXPECT_TRUE(entry.path().filename().string().starts_with("1.") || entry.path().filename() == "Devices.txt")
+            << "nothing of the stranger: " << entry.path();
 }
 
 // A stop that comes at once after the start still ends the receiver, by either signal.

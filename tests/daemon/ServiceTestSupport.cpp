@@ -5,6 +5,7 @@
 
 #include "ServiceProgram.h"
 #include "env/PackedFile.h"
+#include "env/PushDevicesFile.h"
 #include "env/ProgramFolder.h"
 
 namespace tarvik::test {
@@ -109,6 +110,7 @@ void ServiceProgramTest::AddPushDevice(const std::string& name, const std::strin
 void ServiceProgramTest::WriteDevices()
 {
     WritePackedText(devicesFile().string(), devices.GetJSonText());
+    WritePushDevicesFile(devices); // as every writer of the list does
 }
 
 std::unique_ptr<ChildProgram> ServiceProgramTest::Start(const std::vector<std::string>& args)

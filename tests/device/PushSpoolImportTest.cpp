@@ -1,11 +1,13 @@
 // Importing a device whose terminal sends its own records: from its spool, with real files.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <unistd.h>
 
 #include "DeviceTestSupport.h"
 #include "TempFiles.h"
 #include "device/AttendanceImport.h"
+#include "env/HeldRecords.h"
 #include "env/OperationFile.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
@@ -138,22 +140,67 @@ TEST_F(PushSpoolImport, SpoolKeepsItsRecordsWhenNotToBeEmptiedOrWhenTheyCannotBe
     EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
 }
 
-TEST_F(PushSpoolImport, EnrolmentNumberThatIsNotANumberLeavesTheSpoolWhole)
+// Records that cannot become movements, among good ones, as the receiver stores them and as a
+// spool may hold them (a line damaged, or of a day that does not exist): the good ones are saved,
+// the others held with their raw fields, all taken, and the next import is not stopped by them.
+TEST_F(PushSpoolImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
 {
-    auto records = seven;
-    records.push_back(Punch("A-9", 9));
-    ASSERT_EQ(Push(records), 8u);
+    const std::vector<push::PushRecord> bad{Punch("ABC", 10), Punch("99999999999", 11), Punch(" 5", 12),
+                                            Punch("\xD9\xA5", 13), Punch("-3", 14)};
+    std::vector<push::PushRecord> records;
+    for (std::size_t i = 0; i < seven.size(); ++i) {
+        records.push_back(seven[i]);
+        if (i < bad.size())
+            records.push_back(bad[i]);
+    }
+    records.push_back(Punch("007", 20));
+    ASSERT_EQ(Push(records), records.size());
+    {
+        std::ofstream spool(push::SpoolFile(folder, 7), std::ios::app | std::ios::binary);
+        spool << "8\t2024-02-30 08:00:00\t0\t1\t0\n"
+              << "no tabs \x01 here\n";
+    }
+
     auto device = Device(1);
     TLogStrings log;
-    bool saved = false;
-    EXPECT_FALSE(ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice&) { saved = true; }));
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(push::ReadUntaken(folder, 7).Records, records);
+    std::string saved;
+    ASSERT_TRUE(ImportData(*device, &log, {}, {}, 9, [&](TEnrollDevice& d) { SaveOperationFile(d, saved); }));
+    const auto& moves = device->EnrollOperation.Movements();
+    ASSERT_EQ(moves.size(), seven.size() + 1);
+    for (std::size_t i = 0; i < seven.size(); ++i)
+        EXPECT_EQ(moves[i].EmpId, std::stoi(seven[i].Pin));
+    EXPECT_EQ(moves.back().EmpId, 7); // "007"
+    EXPECT_EQ(device->EnrollOperation.OperTotalEnrolls, static_cast<int32_t>(records.size() + 2));
+
+    const std::string heldFile = HeldRecordsFilePath(7);
     const auto lines = LinesOf(log, 7);
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(),
-                  LoggedLine{"The enrolment number \"A-9\" is not a number; the spool keeps its records", eltError}),
-        lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        LoggedLine{"Records that cannot be imported: 7, held in " + heldFile, eltError}),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), LoggedLine{"Time attendance has been emptied", eltOk}),
+              lines.end());
+    std::ifstream held(heldFile);
+    std::vector<std::string> heldLines;
+    for (std::string line; std::getline(held, line);)
+        heldLines.push_back(line.substr(line.find('\t') + 1)); // without the time it was held
+    ASSERT_EQ(heldLines.size(), 7u);
+    EXPECT_EQ(heldLines[0],
+              "Reason=a spool line that is not a record: bad time\tLine=8\\x092024-02-30 08:00:00\\x090\\x091\\x090");
+    EXPECT_EQ(heldLines[1], "Reason=a spool line that is not a record: too few fields\tLine=no tabs \\x01 here");
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        EXPECT_EQ(heldLines[2 + i], "Reason=the PIN is not an employee number (digits, at most 2147483647)\tPIN=" +
+                                        bad[i].Pin + "\tTime=" + bad[i].Time + "\tStatus=0\tVerify=1\tWorkCode=0");
+    }
+    EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
+
+    // The next import takes what came since, and holds nothing more.
+    ASSERT_EQ(Push({Punch("11", 30), Punch("12", 31), Punch("13", 32), Punch("14", 33), Punch("15", 34)}), 5u);
+    auto next = Device(1);
+    ASSERT_TRUE(ImportData(*next, nullptr, {}, {}, 10, [&](TEnrollDevice& d) { SaveOperationFile(d, saved); }));
+    EXPECT_EQ(next->EnrollOperation.Movements().size(), 5u);
+    EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
+    std::ifstream heldAgain(heldFile);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(heldAgain), {}, '\n'), 7);
 }
 
 // The import process dies (as under SIGKILL) at a point of its saving; the next import in a new

@@ -14,6 +14,7 @@
 #include "TempFiles.h"
 #include "core/EnrollDevicesList.h"
 #include "env/PackedFile.h"
+#include "env/PushDevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "push/PushCommands.h"
 #include "push/PushFiles.h"
@@ -72,6 +73,7 @@ protected:
             d.DeviceSerialNo = t.serial;
         }
         WritePackedText(GetDevicesFilePath(), list.GetJSonText());
+        WritePushDevicesFile(list);
     }
 
     // The receiver of the program folder; `port` 0 lets the system pick one.

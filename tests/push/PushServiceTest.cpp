@@ -67,27 +67,36 @@ TEST(PushService, TakesItsLimitsFromTheSettingsOrTheDefaults)
     }
 }
 
-TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddress)
+// The receiver's copy of the device list: written with it, read by the receiver, without passwords.
+TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddressThroughItsOwnCopy)
 {
+    test::TempDir dir;
+    const test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    ASSERT_FALSE(GetProgramFolder(true).empty());
+    EXPECT_EQ(ReadPushDevicesFile(), std::nullopt);
     TEnrollDevicesList list;
     const auto add = [&](int32_t id, TEnrollDevConnectType type, const char* serial, const char* address) {
         TEnrollDevice& d = list.AddDevice();
         d.DeviceId = id;
         d.DeviceConnSettings.ConnectionType = type;
         d.DeviceConnSettings.IpAddress = address;
+        d.DeviceConnSettings.CommPassword = "secret" + std::to_string(id);
         d.DeviceSerialNo = serial;
     };
     add(1, edcPush, "CQZ7", "");
     add(2, edcPush, "", "10.0.0.9");         // no serial number: never heard
     add(3, edcEtherNet, "NET1", "10.0.0.3"); // read over the network, not pushing
     add(4, edcPush, "FAR1", "10.0.0.4");
-    const std::vector<PushDevice> devices = PushDevicesOf(list);
-    ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(devices[0].DeviceId, 1);
-    EXPECT_EQ(devices[0].Serial, "CQZ7");
-    EXPECT_EQ(devices[0].Address, "");
-    EXPECT_EQ(devices[1].DeviceId, 4);
-    EXPECT_EQ(devices[1].Address, "10.0.0.4");
+    add(5, edcPush, "TAB\tBED", "");         // no terminal's serial, and no line of the copy
+    const std::vector<PushDevice> devices{{1, "CQZ7", ""}, {4, "FAR1", "10.0.0.4"}};
+    EXPECT_EQ(PushDevicesOf(list), devices);
+
+    WritePushDevicesFile(list);
+    EXPECT_EQ(ReadPushDevicesFile(), devices);
+    const std::string copy = test::ReadFile(PushDevicesFilePath());
+    EXPECT_EQ(copy, "1\tCQZ7\t\n4\tFAR1\t10.0.0.4\n");
+    EXPECT_EQ(std::filesystem::status(PushDevicesFilePath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
 }
 
 } // namespace

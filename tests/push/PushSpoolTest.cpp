@@ -52,6 +52,29 @@ TEST_F(PushSpoolTest, StoresEachPunchOnceAgainstTheSpoolAndTheBatch)
     EXPECT_EQ(reopened.Append({Punch(1, 1, 1), Punch(5, 9)}).Stored, 0u);
 }
 
+// One employee under PINs with and without leading zeros is one person; seconds tell punches apart.
+TEST_F(PushSpoolTest, KnowsAPunchByTheEmployeeItNamesAndItsMomentToTheSecond)
+{
+    WriteFile(spool, "007\t2024-05-07 08:00:09\t0\t1\t0\n");
+    PushSpool s(spool);
+    const PushRecord zeros{"0007", "2024-05-07 08:00:09", 0, 15, 0};
+    const PushRecord plain{"7", "2024-05-07 08:00:09", 0, 1, 0};
+    const PushRecord nextSecond{"7", "2024-05-07 08:00:10", 0, 1, 0};
+    const PushRecord letters{"A7", "2024-05-07 08:00:09", 0, 1, 0};
+    const PushRecord lettersAgain{"A07", "2024-05-07 08:00:09", 0, 1, 0};
+    const auto appended = s.Append({zeros, plain, nextSecond, letters, lettersAgain});
+    EXPECT_EQ(appended.Stored, 3u); // the next second, and the two PINs with letters, kept as they stand
+    EXPECT_EQ(appended.Duplicates, 2u);
+    s.MakeDurable(appended.Ticket);
+    EXPECT_EQ(ReadFile(spool), "007\t2024-05-07 08:00:09\t0\t1\t0\n"
+                               "7\t2024-05-07 08:00:10\t0\t1\t0\n"
+                               "A7\t2024-05-07 08:00:09\t0\t1\t0\n"
+                               "A07\t2024-05-07 08:00:09\t0\t1\t0\n");
+    EXPECT_EQ(PushSpool(spool).Append({{"00", "2024-05-07 08:00:10", 0, 1, 0}, {"07", "2024-05-07 08:00:10", 0, 1, 0}})
+                  .Stored,
+              1u);
+}
+
 TEST_F(PushSpoolTest, CutsATornLastLineThatWasNeverAcknowledged)
 {
     WriteFile(spool, "1\t2024-05-07 08:00:01\t0\t1\t0\n2\t2024-05-07 08:0");

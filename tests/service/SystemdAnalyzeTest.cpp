@@ -24,11 +24,12 @@ struct Verdict {
     std::string messages;
 };
 
-Verdict Verify(const fs::path& unitFile)
+Verdict Analyze(const std::string& what, const fs::path& unitFile)
 {
     Verdict verdict;
     // The unit file's own path is a plain temporary name, safe on a command line.
-    FILE* pipe = ::popen((std::string(kSystemdAnalyze) + " verify '" + unitFile.string() + "' 2>&1").c_str(), "r");
+    FILE* pipe =
+        ::popen((std::string(kSystemdAnalyze) + " " + what + " '" + unitFile.string() + "' 2>&1").c_str(), "r");
     if (!pipe)
         return verdict;
     char buffer[512];
@@ -36,6 +37,11 @@ Verdict Verify(const fs::path& unitFile)
         verdict.messages.append(buffer, count);
     verdict.status = ::pclose(pipe);
     return verdict;
+}
+
+Verdict Verify(const fs::path& unitFile)
+{
+    return Analyze("verify", unitFile);
 }
 
 // A program path with a blank, a percent sign, a dollar sign and Arabic letters.
@@ -77,6 +83,29 @@ TEST_F(SystemdAnalyzeTest, SystemdReadsTheProgramPathExactlyAsGiven)
         const Verdict ready = Verify(unitFile);
         EXPECT_EQ(ready.status, 0) << ready.messages;
         EXPECT_EQ(ready.messages.find(name), std::string::npos) << "no remark on the unit: " << ready.messages;
+    }
+}
+
+// systemd's own rating of each unit's exposure, from 0 (sandboxed) to 10 (unprotected): "OK" at
+// most, 4.0.
+TEST_F(SystemdAnalyzeTest, BothUnitsAreSandboxedWellEnoughForSystemdsRating)
+{
+    const test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", ""};
+    const std::pair<std::string, std::optional<std::string>> units[] = {
+        {"Tarvik.service", UnitFileText({"Tarvik", "Tarvik", "/usr/bin/tarvik-service", {}})},
+        {"Tarvik-push.service", PushUnitFileText("/usr/bin/tarvik-service")},
+    };
+    for (const auto& [name, text] : units) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(text);
+        const fs::path unitFile = dir.path() / name;
+        test::WriteFile(unitFile, *text);
+        const Verdict rating = Analyze("security --offline=true --no-pager", unitFile);
+        const std::string overall = "Overall exposure level for " + name + ": ";
+        const std::size_t at = rating.messages.find(overall);
+        ASSERT_NE(at, std::string::npos) << rating.messages;
+        const double exposure = std::stod(rating.messages.substr(at + overall.size()));
+        EXPECT_LE(exposure, 4.0) << rating.messages;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "service/ServiceManager.h"
 #include "service/ServiceRoutines.h"
 #include "service/SystemdServiceBackend.h"
+#include "service/SystemdUnit.h"
 
 namespace tarvik {
 namespace {
@@ -127,14 +128,31 @@ TEST_F(SystemdBackendTest, CreateWritesTheUnitReloadsAndEnables)
     EXPECT_TRUE(ServiceCreate(control, "Tarvik", "Tarvik", "/var/lib/x y/TarvikService.exe", {"Tcpip", " "}, "", false,
                               nullptr));
     EXPECT_EQ(calls(), (std::vector<std::string>{kShow, kReload, "[--no-ask-password][enable][--][Tarvik.service]"}));
-    EXPECT_EQ(ReadFile(unitFile), "[Unit]\nDescription=Tarvik\nRequires=Tcpip.service\nAfter=Tcpip.service\n\n"
-                                  "[Service]\nType=notify\nExecStart=\"/var/lib/x y/TarvikService.exe\" run\n"
-                                  "Restart=on-failure\nTimeoutStopSec=120\n\n"
-                                  "[Install]\nWantedBy=multi-user.target\n");
+    EXPECT_EQ(ReadFile(unitFile), *UnitFileText({"Tarvik", "Tarvik", "/var/lib/x y/TarvikService.exe", {"Tcpip"}}));
     EXPECT_EQ(fs::status(unitFile).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(unitDirectory), fs::directory_iterator()), 1)
         << "no temporary file is left";
+}
+
+// The folder of imported data is a setting: the sandboxed unit gets a drop-in naming it.
+TEST_F(SystemdBackendTest, AllowWritesPutsTheFolderInTheUnitsDropInAndReloadsOnlyWhenItChanged)
+{
+    const fs::path dropIn = unitDirectory / "Tarvik.service.d" / "imported-data.conf";
+    EXPECT_TRUE(backend->allowWrites("Tarvik", "/srv/att 100%"));
+    EXPECT_EQ(ReadFile(dropIn), *ImportFolderDropInText("/srv/att 100%"));
+    EXPECT_EQ(calls(), std::vector<std::string>{kReload});
+    EXPECT_TRUE(backend->allowWrites("Tarvik", "/srv/att 100%"));
+    EXPECT_TRUE(calls().empty()); // the same folder: nothing to reload
+
+    EXPECT_TRUE(backend->allowWrites("Tarvik", "/home/payroll/in"));
+    EXPECT_EQ(ReadFile(dropIn), *ImportFolderDropInText("/home/payroll/in"));
+    EXPECT_EQ(calls(), std::vector<std::string>{kReload});
+    for (const char* refused : {"relative/folder", "", "/srv/a\"b", "/srv/a\nExecStartPre=/bin/evil"})
+        EXPECT_FALSE(backend->allowWrites("Tarvik", refused)) << refused;
+    EXPECT_FALSE(backend->allowWrites("../Tarvik", "/srv/att"));
+    EXPECT_EQ(ReadFile(dropIn), *ImportFolderDropInText("/home/payroll/in"));
+    EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(SystemdBackendTest, CreateNeverReplacesAUnit)

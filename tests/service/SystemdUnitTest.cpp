@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "TempFiles.h"
 #include "service/ServiceRoutines.h"
 #include "service/SystemdUnit.h"
 
@@ -49,46 +52,104 @@ TEST(SystemdUnit, ExecStartQuotesThePathSoSystemdRunsItAsGiven)
     }
 }
 
-TEST(SystemdUnit, UnitFileRunsTheProgramAtBootAfterItsDependencies)
+// The lines of a unit's text that begin with `key`.
+std::vector<std::string> LinesOf(const std::string& text, const std::string& key)
 {
-    const ServiceDefinition definition{
-        "Tarvik", "Tarvik 100%", "/var/lib/tarvik/TarvikService.exe", {"Tcpip", "network-online.target"}};
-    EXPECT_EQ(UnitFileText(definition), "[Unit]\n"
-                                        "Description=Tarvik 100%%\n"
-                                        "Requires=Tcpip.service\n"
-                                        "After=Tcpip.service\n"
-                                        "Requires=network-online.target\n"
-                                        "After=network-online.target\n"
-                                        "\n"
-                                        "[Service]\n"
-                                        "Type=notify\n"
-                                        "ExecStart=\"/var/lib/tarvik/TarvikService.exe\" run\n"
-                                        "Restart=on-failure\n"
-                                        "TimeoutStopSec=120\n"
-                                        "\n"
-                                        "[Install]\n"
-                                        "WantedBy=multi-user.target\n");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(key))
+            lines.push_back(line);
+    return lines;
 }
 
-TEST(SystemdUnit, PushUnitRunsTheReceiverOnceTheNetworkIsUpAndStartsItAgainAfterAFailure)
+TEST(SystemdUnit, UnitFileRunsTheProgramAtBootAfterItsDependenciesSandboxedWritingTheProgramFolder)
 {
-    EXPECT_EQ(PushUnitFileText("/usr/bin/tarvik-service"), "[Unit]\n"
-                                                           "Description=Tarvik receiver of pushed attendance records\n"
-                                                           "Wants=network-online.target\n"
-                                                           "After=network-online.target\n"
-                                                           "\n"
-                                                           "[Service]\n"
-                                                           "Type=notify\n"
-                                                           "ExecStart=\"/usr/bin/tarvik-service\" receive\n"
-                                                           "Restart=on-failure\n"
-                                                           "RestartSec=5\n"
-                                                           "TimeoutStopSec=30\n"
-                                                           "\n"
-                                                           "[Install]\n"
-                                                           "WantedBy=multi-user.target\n");
+    const test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", "/srv/tarvik 100%"};
+    const ServiceDefinition definition{
+        "Tarvik", "Tarvik 100%", "/var/lib/tarvik/TarvikService.exe", {"Tcpip", "network-online.target"}};
+    const auto text = UnitFileText(definition);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->starts_with("[Unit]\n"
+                                  "Description=Tarvik 100%%\n"
+                                  "Requires=Tcpip.service\n"
+                                  "After=Tcpip.service\n"
+                                  "Requires=network-online.target\n"
+                                  "After=network-online.target\n"
+                                  "\n"
+                                  "[Service]\n"
+                                  "Type=notify\n"
+                                  "ExecStart=\"/var/lib/tarvik/TarvikService.exe\" run\n"
+                                  "Restart=on-failure\n"))
+        << *text;
+    EXPECT_EQ(LinesOf(*text, "TimeoutStopSec="), std::vector<std::string>{"TimeoutStopSec=120"});
+    // An allow list first: a filter that began with a deny list would allow everything else.
+    EXPECT_EQ(LinesOf(*text, "SystemCallFilter="), std::vector<std::string>{"SystemCallFilter=@system-service"});
+    EXPECT_TRUE(text->ends_with("\n\n[Install]\nWantedBy=multi-user.target\n")) << *text;
+    EXPECT_TRUE(LinesOf(*text, "User=").empty()); // root, for files whoever owns them
+    EXPECT_EQ(LinesOf(*text, "CapabilityBoundingSet="),
+              std::vector<std::string>{"CapabilityBoundingSet=CAP_CHOWN CAP_DAC_OVERRIDE"});
+    EXPECT_EQ(LinesOf(*text, "ReadWritePaths="),
+              std::vector<std::string>{"ReadWritePaths=\"-/srv/tarvik 100%%/{C57FE420-6939-4E16-A1BD-CAA50C9F1884}\""});
+    EXPECT_EQ(LinesOf(*text, "ProtectSystem="), std::vector<std::string>{"ProtectSystem=strict"});
+    EXPECT_EQ(LinesOf(*text, "UMask="), std::vector<std::string>{"UMask=0077"});
+    EXPECT_TRUE(LinesOf(*text, "MemoryMax=").empty()); // an import holds what a terminal holds
+}
+
+TEST(SystemdUnit, PushUnitRunsTheReceiverOnceTheNetworkIsUpAsItsOwnUserWritingItsFolderAlone)
+{
+    const test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", ""};
+    const auto text = PushUnitFileText("/usr/bin/tarvik-service");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->starts_with("[Unit]\n"
+                                  "Description=Tarvik receiver of pushed attendance records\n"
+                                  "Wants=network-online.target\n"
+                                  "After=network-online.target\n"
+                                  "\n"
+                                  "[Service]\n"
+                                  "Type=notify\n"
+                                  "ExecStart=\"/usr/bin/tarvik-service\" receive\n"
+                                  "Restart=on-failure\n"))
+        << *text;
+    for (const std::string line : {"RestartSec=5", "TimeoutStopSec=30", "User=tarvik-push", "Group=tarvik-push",
+                                   "CapabilityBoundingSet=", "PrivateUsers=yes"})
+        EXPECT_EQ(LinesOf(*text, line.substr(0, line.find('=') + 1)), std::vector<std::string>{line});
+    EXPECT_EQ(LinesOf(*text, "SystemCallFilter="),
+              (std::vector<std::string>{"SystemCallFilter=@system-service", "SystemCallFilter=~@privileged @resources"}));
+    EXPECT_EQ(LinesOf(*text, "ReadWritePaths="),
+              std::vector<std::string>{"ReadWritePaths=\"-/var/lib/{C57FE420-6939-4E16-A1BD-CAA50C9F1884}/Push\""});
+    EXPECT_EQ(LinesOf(*text, "MemoryMax="), std::vector<std::string>{"MemoryMax=1G"});
+    EXPECT_TRUE(text->ends_with("\n\n[Install]\nWantedBy=multi-user.target\n")) << *text;
     EXPECT_EQ(UnitName(kPushServiceName), "Tarvik-push.service");
     for (const char* path : {"tarvik-service", "/opt/a\nExecStartPre=/bin/evil", "/opt/a\"b"})
         EXPECT_FALSE(PushUnitFileText(path)) << path;
+}
+
+TEST(SystemdUnit, ImportFolderDropInLetsTheServiceWriteTheFolderWhereverItLies)
+{
+    const char* const head = "# Made by Tarvik from the setting setImportedDataDir: the import service writes its "
+                             "operation\n# files there.\n[Service]\n";
+    struct Case {
+        const char* folder;
+        std::optional<std::string> rest;
+    };
+    const Case cases[] = {
+        {"/srv/att", "ReadWritePaths=\"-/srv/att\"\n"},
+        {"/srv/100% \xd8\xaa", "ReadWritePaths=\"-/srv/100%% \xd8\xaa\"\n"},
+        {"/home/payroll/in", "ReadWritePaths=\"-/home/payroll/in\"\nProtectHome=read-only\n"},
+        {"/root", "ReadWritePaths=\"-/root\"\nProtectHome=read-only\n"},
+        {"/homework", "ReadWritePaths=\"-/homework\"\n"},
+        {"relative", std::nullopt},
+        {"", std::nullopt},
+        {"/srv/a\"b", std::nullopt},
+        {"/srv/a\\b", std::nullopt},
+        {"/srv/a\n[Service]", std::nullopt},
+        {"/srv/\xff", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto text = ImportFolderDropInText(c.folder);
+        EXPECT_EQ(text, c.rest ? std::optional<std::string>(head + *c.rest) : std::nullopt) << c.folder;
+    }
 }
 
 TEST(SystemdUnit, UnitFileRefusesWhatWouldInjectLines)

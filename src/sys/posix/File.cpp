@@ -200,4 +200,18 @@ uint64_t File::Identity() const
     return static_cast<uint64_t>(info.st_ino);
 }
 
+void GiveOwnerOf(const std::filesystem::path& model, const std::filesystem::path& path)
+{
+    if (::geteuid() != 0)
+        return;
+    struct stat owner {}, own {};
+    if (::stat(model.c_str(), &owner) != 0)
+        throw ESystemError(errno, "Cannot read the owner of", model);
+    if (::stat(path.c_str(), &own) != 0)
+        throw ESystemError(errno, "Cannot read the owner of", path);
+    if ((own.st_uid != owner.st_uid || own.st_gid != owner.st_gid) &&
+        ::chown(path.c_str(), owner.st_uid, owner.st_gid) != 0)
+        throw ESystemError(errno, "Cannot give the owner of " + model.string() + " to", path);
+}
+
 } // namespace tarvik::sys

@@ -227,4 +227,9 @@ uint64_t File::Identity() const
     return (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
 }
 
+// Files here have no Unix owner to give: a file takes its folder's rights.
+void GiveOwnerOf(const std::filesystem::path&, const std::filesystem::path&)
+{
+}
+
 } // namespace tarvik::sys

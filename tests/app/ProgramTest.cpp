@@ -2,20 +2,13 @@
 // choosing, its standard output and error read whole.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <stdexcept>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "SimTestSupport.h"
 #include "TempFiles.h"
 #include "service/FileVersion.h"
@@ -31,65 +24,18 @@ struct Outcome {
 };
 
 // Runs the program with `args` and exactly the environment `env`; waits for it to end.
-Outcome RunTarvik(const std::vector<std::string>& args, std::vector<std::string> env)
+Outcome RunTarvik(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> all = {TARVIK_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, TARVIK_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
+    std::vector<std::string> argv = {TARVIK_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess program(argv, env);
+    const int status = program.Wait(std::chrono::seconds(60)); // -1: it hung, and the test fails below
     Outcome outcome;
-    if (spawned != 0) {
-        close(out[0]);
-        close(err[0]);
-        throw std::runtime_error("cannot start " TARVIK_PROGRAM);
-    }
-    // Both pipes are read until the program closes them, each wait bounded.
-    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
-    std::array<std::string*, 2> into = {&outcome.out, &outcome.err};
-    int open = 2;
-    while (open > 0 && poll(fds.data(), fds.size(), 60000) > 0) {
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    if (open > 0)
-        kill(pid, SIGKILL); // it hung: the test fails below rather than wait for ever
-    for (auto& f : fds)
-        if (f.fd >= 0)
-            close(f.fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.exited = WIFEXITED(status);
-    outcome.exitCode = outcome.exited ? WEXITSTATUS(status) : -1;
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    outcome.signal = program.EndSignal();
+    outcome.exited = status >= 0 && outcome.signal == 0;
+    outcome.exitCode = outcome.exited ? status : -1;
+    outcome.out = program.Output();
+    outcome.err = program.Errors();
     return outcome;
 }
 

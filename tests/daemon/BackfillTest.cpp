@@ -112,7 +112,7 @@ TEST_F(ServiceProgramTest, BackfillMakesThePushingTerminalSendThePeriodAgainWith
     WriteDevices();
     int port = 0;
     const auto receiver = StartReceiver(port);
-    const auto pushing = StartPushingTerminal(port, "BACK", 300, false);
+    const auto pushing = StartPushingTerminal(port, "BACK", 300, "none", false);
     ChildProcess& terminal = *pushing;
     for (int delivered = 0; delivered < 3;) {
         const auto line = terminal.ReadLine();

@@ -44,7 +44,7 @@ TEST_F(ServiceProgramTest, ReceiveStoresWhatItsTerminalPushesRefusesStrangersAnd
     int port = 0;
     const auto receiver = StartReceiver(port);
 
-    const auto terminal = StartPushingTerminal(port, "PUSH0001", 250, true);
+    const auto terminal = StartPushingTerminal(port, "PUSH0001", 250, "none", true);
     EXPECT_TRUE(ReadUntil(*terminal, [](const std::string& line) { return line == "delivered"; }));
     EXPECT_EQ(terminal->Wait(), 0);
     const std::vector<std::string> spool = Lines(ReadFile(pushFolder() / "1.spool"));
@@ -52,7 +52,7 @@ TEST_F(ServiceProgramTest, ReceiveStoresWhatItsTerminalPushesRefusesStrangersAnd
     EXPECT_EQ(std::set<std::string>(spool.begin(), spool.end()).size(), 250u) << "no record stored twice";
     EXPECT_TRUE(fs::exists(pushFolder() / "1.seen"));
 
-    const auto stranger = StartPushingTerminal(port, "STRANGER", 10, false);
+    const auto stranger = StartPushingTerminal(port, "STRANGER", 10, "none", false);
     EXPECT_TRUE(receiver->WaitForErrorLine(
         [](const std::string& line) { return line.rfind("<4>push from an unknown terminal \"STRANGER\"", 0) == 0; },
         kBound))

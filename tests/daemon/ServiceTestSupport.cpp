@@ -12,13 +12,6 @@ namespace tarvik::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whole runs stay far below this even on a loaded machine; it only keeps a broken run from hanging.
-constexpr std::chrono::milliseconds kRunBound{120000};
-
-} // namespace
-
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -41,17 +34,11 @@ sim::TerminalSimOptions Silent()
 // Deadlines short enough that a silent terminal is given up soon, long enough for loopback under
 // sanitizers.
 ServiceProgramTest::ServiceProgramTest()
-    : FCommon("TARVIK_COMMON_APPDATA", FDir.path().string()), FConnect("TARVIK_CONNECT_TIMEOUT_MS", "1500"),
-      FAnswer("TARVIK_ANSWER_TIMEOUT_MS", "5000")
+    : FConnect("TARVIK_CONNECT_TIMEOUT_MS", "1500"), FAnswer("TARVIK_ANSWER_TIMEOUT_MS", "5000")
 {
     fs::create_directories(programFolder());
     fs::create_directories(outputFolder());
     WriteSettings();
-}
-
-fs::path ServiceProgramTest::programFolder() const
-{
-    return FDir.path() / kProgramFolderName;
 }
 
 void ServiceProgramTest::WriteSettings(const std::string& more)
@@ -113,14 +100,14 @@ void ServiceProgramTest::WriteDevices()
     WriteDevicesFile(devices);
 }
 
-std::unique_ptr<ChildProgram> ServiceProgramTest::Start(const std::vector<std::string>& args)
+std::unique_ptr<ChildProcess> ServiceProgramTest::Start(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{TARVIK_SERVICE_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<ChildProgram>(argv);
+    return std::make_unique<ChildProcess>(argv);
 }
 
-std::unique_ptr<ChildProgram> ServiceProgramTest::StartReceiver(int& port)
+std::unique_ptr<ChildProcess> ServiceProgramTest::StartReceiver(int& port)
 {
     WriteSettings("_PushAddress=127.0.0.1\n");
     auto receiver = Start({"receive", "--port", "0"});
@@ -130,37 +117,17 @@ std::unique_ptr<ChildProgram> ServiceProgramTest::StartReceiver(int& port)
             [&](const std::string& l) {
                 line = l;
                 return l.rfind(listening, 0) == 0;
-            },
-            kRunBound)) {
+            })) {
         throw std::runtime_error("the receiver did not start: " + receiver->Errors());
     }
     port = std::stoi(line.substr(listening.size()));
     return receiver;
 }
 
-std::unique_ptr<ChildProcess> ServiceProgramTest::StartPushingTerminal(int port, const std::string& serial,
-                                                                       std::size_t records, bool untilDelivered)
-{
-    std::vector<std::string> argv{TARVIK_SIM_PROGRAM,
-                                  "--push",
-                                  "http://127.0.0.1:" + std::to_string(port),
-                                  "--serial",
-                                  serial,
-                                  "--records",
-                                  std::to_string(records),
-                                  "--error-delay-ms",
-                                  "20",
-                                  "--poll-delay-ms",
-                                  "20"};
-    if (untilDelivered)
-        argv.push_back("--until-delivered");
-    return std::make_unique<ChildProcess>(argv);
-}
-
 int ServiceProgramTest::Run(const std::vector<std::string>& args, std::string* output, std::string* errors)
 {
     const auto child = Start(args);
-    const int status = child->Wait(kRunBound);
+    const int status = child->Wait();
     if (output)
         *output = child->Output();
     if (errors)

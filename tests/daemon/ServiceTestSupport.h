@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "ChildProgram.h"
+#include "ProgramFolderFixture.h"
+#include "PushingTerminal.h"
 #include "TempFiles.h"
 #include "TerminalSim.h"
 #include "core/EnrollDevicesList.h"
@@ -35,10 +36,10 @@ class ServiceProgramTest : public ::testing::Test {
 protected:
     ServiceProgramTest();
 
-    std::filesystem::path programFolder() const;
-    std::filesystem::path outputFolder() const { return FDir.path() / "out"; }
-    std::filesystem::path settingsFile() const { return programFolder() / "Tarvik.ini"; }
-    std::filesystem::path devicesFile() const { return programFolder() / "Devices.dev"; }
+    std::filesystem::path programFolder() const { return FFolder.programFolder(); }
+    std::filesystem::path outputFolder() const { return FFolder.common() / "out"; }
+    std::filesystem::path settingsFile() const { return FFolder.settingsFile(); }
+    std::filesystem::path devicesFile() const { return FFolder.devicesFile(); }
 
     // The settings file: the output folder, automatic import off, retries at once, and `more` lines.
     void WriteSettings(const std::string& more = "");
@@ -55,13 +56,9 @@ protected:
     void AddPushDevice(const std::string& name, const std::string& serial);
     void WriteDevices();
 
-    std::unique_ptr<ChildProgram> Start(const std::vector<std::string>& args);
+    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args);
     // "tarvik-service receive" on loopback, on a port the system picks (in `port`), once it listens.
-    std::unique_ptr<ChildProgram> StartReceiver(int& port);
-    // The simulator playing a terminal that pushes `records` records to the receiver on `port`,
-    // reporting on its standard output; with `untilDelivered` it ends once they are delivered.
-    static std::unique_ptr<ChildProcess> StartPushingTerminal(int port, const std::string& serial, std::size_t records,
-                                                              bool untilDelivered);
+    std::unique_ptr<ChildProcess> StartReceiver(int& port);
     // The receiver's folder of spools and command queues.
     std::filesystem::path pushFolder() const { return programFolder() / "Push"; }
     // Runs to its end (bounded); the exit status.
@@ -80,8 +77,7 @@ protected:
     TEnrollDevicesList devices;
 
 private:
-    TempDir FDir;
-    ScopedEnv FCommon;
+    ProgramFolderFixture FFolder;
     ScopedEnv FConnect;
     ScopedEnv FAnswer;
     std::vector<std::unique_ptr<TerminalWatch>> FWatches;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "DeviceTestSupport.h"
+#include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "device/DeviceConnection.h"
 #include "device/PushConnection.h"
@@ -255,8 +256,7 @@ TEST_F(DeviceConnection, LinesWithoutAListAreDropped)
 
 TEST_F(DeviceConnection, PushDeviceIsConnectedWhileTheReceiverHeardItsTerminalLately)
 {
-    test::TempDir dir;
-    test::ScopedEnv appData("TARVIK_COMMON_APPDATA", dir.path().string());
+    const test::ProgramFolderFixture programFolder;
     const auto folder = push::PushFolderPath();
     std::filesystem::create_directories(folder);
     struct Case {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "DeviceTestSupport.h"
+#include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "device/AttendanceImport.h"
 #include "env/HeldRecords.h"
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         SharedSdkTest::SetUp();
-        ImportedDataDir = (dir.path() / "Imported").string();
+        ImportedDataDir = (programFolder.common() / "Imported").string();
         std::filesystem::create_directories(ImportedDataDir);
         std::filesystem::create_directories(folder);
     }
@@ -65,8 +66,7 @@ protected:
             std::distance(std::filesystem::directory_iterator(ImportedDataDir), std::filesystem::directory_iterator{}));
     }
 
-    test::TempDir dir;
-    test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    test::ProgramFolderFixture programFolder;
     std::filesystem::path folder = push::PushFolderPath();
     const std::vector<push::PushRecord> seven{Punch("1", 0), Punch("2", 1), Punch("3", 2, 1), Punch("1", 3, 1),
                                               Punch("4", 4), Punch("5", 5), Punch("6", 6, 5)};

@@ -2,9 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "env/ProgramFolder.h"
-#include "env/Settings.h"
-
 namespace tarvik::test {
 
 ScopedTimeLocale::ScopedTimeLocale(const char* name) : FOld(std::setlocale(LC_TIME, nullptr))
@@ -15,21 +12,6 @@ ScopedTimeLocale::ScopedTimeLocale(const char* name) : FOld(std::setlocale(LC_TI
 ScopedTimeLocale::~ScopedTimeLocale()
 {
     std::setlocale(LC_TIME, FOld.c_str());
-}
-
-ProgramFolderFixture::ProgramFolderFixture() : FEnv("TARVIK_COMMON_APPDATA", FDir.path().string())
-{
-    ResetSettings();
-}
-
-ProgramFolderFixture::~ProgramFolderFixture()
-{
-    ResetSettings();
-}
-
-std::filesystem::path ProgramFolderFixture::programFolder() const
-{
-    return FDir.path() / kProgramFolderName;
 }
 
 unsigned Permissions(const std::filesystem::path& path)

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "TempFiles.h"
+#include "ProgramFolderFixture.h"
 
 namespace tarvik::test {
 
@@ -21,20 +21,6 @@ public:
 private:
     std::string FOld;
     bool FOk = false;
-};
-
-// A program folder of its own for each test: the common application data folder is a temporary
-// folder, and the settings in memory start from their initial values.
-class ProgramFolderFixture {
-public:
-    ProgramFolderFixture();
-    ~ProgramFolderFixture();
-    const std::filesystem::path& common() const { return FDir.path(); }
-    std::filesystem::path programFolder() const;
-
-private:
-    TempDir FDir;
-    ScopedEnv FEnv;
 };
 
 unsigned Permissions(const std::filesystem::path& path);

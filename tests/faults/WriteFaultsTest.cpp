@@ -17,6 +17,7 @@
 
 #include "FileFaults.h"
 #include "SimTestSupport.h"
+#include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "core/EnrollDevice.h"
 #include "core/LogStrings.h"
@@ -37,12 +38,7 @@ class WriteFaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/tarvik-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        root_ = folder;
-        setenv("TARVIK_COMMON_APPDATA", root_.c_str(), 1);
-        ResetSettings();
-        output_ = root_ / "output";
+        output_ = folder_.common() / "output";
         fs::create_directory(output_);
         ImportedDataDir = output_.string() + "/";
         SetSharedSdkFactory([] { return CreateNetworkSdk(GenerousTimeouts()); });
@@ -53,8 +49,6 @@ protected:
         if (mounted_)
             umount2(output_.c_str(), MNT_DETACH);
         SetSharedSdkFactory({});
-        fs::remove_all(root_);
-        unsetenv("TARVIK_COMMON_APPDATA");
     }
 
     // The output folder becomes a small file system of its own; false where mounting is not allowed.
@@ -109,7 +103,8 @@ protected:
         return count;
     }
 
-    fs::path root_, output_;
+    ProgramFolderFixture folder_;
+    fs::path output_;
     bool mounted_ = false;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DeviceTestSupport.h"
-#include "TempFiles.h"
+#include "ProgramFolderFixture.h"
 #include "core/EnrollDevicesList.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
@@ -19,9 +19,8 @@ namespace tarvik::test {
 // device list whose devices reach them; the SDK objects under short deadlines.
 class ImportTest : public ::testing::Test {
 protected:
-    ImportTest() : FCommon("TARVIK_COMMON_APPDATA", FDir.path().string())
+    ImportTest()
     {
-        ResetSettings();
         std::filesystem::create_directories(outputFolder());
         ImportedDataDir = outputFolder().string();
         SetSharedSdkFactory([] {
@@ -33,10 +32,9 @@ protected:
     ~ImportTest() override
     {
         SetSharedSdkFactory({});
-        ResetSettings();
     }
 
-    std::filesystem::path outputFolder() const { return FDir.path() / "out"; }
+    std::filesystem::path outputFolder() const { return FFolder.common() / "out"; }
 
     sim::TerminalSim& AddTerminal(const std::string& name, sim::TerminalSimOptions options,
                                   TEnrollDevType type = edtFingerPrint)
@@ -50,8 +48,7 @@ protected:
     TEnrollDevicesList devices;
 
 private:
-    test::TempDir FDir;
-    test::ScopedEnv FCommon;
+    ProgramFolderFixture FFolder;
     std::vector<std::unique_ptr<sim::TerminalSim>> FSims;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "SimTestSupport.h"
-#include "TempFiles.h"
+#include "ProgramFolderFixture.h"
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "core/LogStrings.h"
@@ -26,9 +26,8 @@ class ImportedOperationFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSettings();
         GetProgramFolder(true);
-        ImportedDataDir = folder_.path().string();
+        ImportedDataDir = folder_.common().string();
         SetSharedSdkFactory([] { return CreateNetworkSdk(GenerousTimeouts()); });
     }
     void TearDown() override { SetSharedSdkFactory({}); }
@@ -40,7 +39,7 @@ protected:
         TEnrollDevicesList written;
         written.AddDevice(4, kGuid, "بوابة المخزن", "Store gate", "", "", edtFingerPrint, emtAuto, 0, true, false, 1,
                           edcEtherNet, "", 0, "127.0.0.1", port, "");
-        const std::string file = (folder_.path() / "Devices.dev").string();
+        const std::string file = (folder_.common() / "Devices.dev").string();
         ASSERT_TRUE(WritePackedText(file, written.GetJSonText()));
         std::string text;
         ASSERT_TRUE(ReadPackedText(file, text));
@@ -67,8 +66,7 @@ protected:
     }
 
     std::string text_; // of the last file read back
-    test::TempDir folder_;
-    test::ScopedEnv common_{"TARVIK_COMMON_APPDATA", folder_.path().string()};
+    ProgramFolderFixture folder_;
     TEnrollDevicesList devices_;
 };
 

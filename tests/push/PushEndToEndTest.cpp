@@ -11,6 +11,8 @@
 
 #include "ChildProcess.h"
 #include "SimRecords.h"
+#include "ProgramFolderFixture.h"
+#include "PushingTerminal.h"
 #include "TempFiles.h"
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
@@ -92,24 +94,9 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> StartTerminal(const std::string& serial, std::size_t records,
-                                                const std::string& fault = "none", bool untilDelivered = true)
+                                                const std::string& fault = "none", bool untilDelivered = true) const
     {
-        std::vector<std::string> argv{TARVIK_SIM_PROGRAM,
-                                      "--push",
-                                      "http://127.0.0.1:" + std::to_string(port),
-                                      "--serial",
-                                      serial,
-                                      "--records",
-                                      std::to_string(records),
-                                      "--push-fault",
-                                      fault,
-                                      "--error-delay-ms",
-                                      "20",
-                                      "--poll-delay-ms",
-                                      "20"};
-        if (untilDelivered)
-            argv.push_back("--until-delivered");
-        return std::make_unique<ChildProcess>(argv);
+        return test::StartPushingTerminal(port, serial, records, fault, untilDelivered);
     }
 
     // Reads the terminal's report to its end.
@@ -121,8 +108,7 @@ protected:
         return lines;
     }
 
-    TempDir dir;
-    test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    test::ProgramFolderFixture programFolder;
     std::filesystem::path folder = PushFolderPath();
     int port = 0;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ChildProcess.h"
+#include "PushingTerminal.h"
 #include "TempFiles.h"
 #include "push/PushAnswers.h"
 #include "push/PushCommands.h"
@@ -212,9 +213,8 @@ TEST_F(PushReceiverTest, ABackfillWhoseResultIsLostIsRunAgainByTheSimulatedTermi
     resend = {std::chrono::seconds{0}, 3};
     Start();
     QueueCommand(folder, 3, AttendanceQueryLine("2024-01-01 07:00:00", "2024-01-01 07:59:59"));
-    test::ChildProcess terminal({TARVIK_SIM_PROGRAM, "--push", "http://127.0.0.1:" + std::to_string(receiver->Port()),
-                                 "--serial", "CQZ7", "--records", "100", "--push-fault", "lost-results",
-                                 "--error-delay-ms", "20", "--poll-delay-ms", "20"});
+    const auto pushing = test::StartPushingTerminal(receiver->Port(), "CQZ7", 100, "lost-results", false);
+    test::ChildProcess& terminal = *pushing;
     std::vector<std::string> runs;
     while (runs.size() < 2) {
         const auto line = terminal.ReadLine();

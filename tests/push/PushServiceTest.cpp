@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
@@ -34,8 +35,7 @@ TEST(PushService, ListensWhereTheSettingsSayOrOnTheDefaults)
         {"[Other]\n_PushPort=9090\n", "0.0.0.0", 8081},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        test::ScopedEnv appData("TARVIK_COMMON_APPDATA", dir.path().string());
+        const test::ProgramFolderFixture programFolder;
         if (c.settings)
             test::WriteFile(GetSettingsFilePath(), c.settings);
         const PushListen listen = LoadPushListen();
@@ -63,8 +63,7 @@ TEST(PushService, TakesItsLimitsFromTheSettingsOrTheDefaults)
          1, 1, 86400, 60, 4096, 1024},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        test::ScopedEnv appData("TARVIK_COMMON_APPDATA", dir.path().string());
+        const test::ProgramFolderFixture programFolder;
         test::WriteFile(GetSettingsFilePath(), c.settings);
         const PushLimits limits = LoadPushLimits();
         EXPECT_EQ(limits.MaxConnections, c.connections) << c.settings;
@@ -79,8 +78,7 @@ TEST(PushService, TakesItsLimitsFromTheSettingsOrTheDefaults)
 // The receiver's copy of the device list: written with it, read by the receiver, without passwords.
 TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddressThroughItsOwnCopy)
 {
-    test::TempDir dir;
-    const test::ScopedEnv appData{"TARVIK_COMMON_APPDATA", dir.path().string()};
+    const test::ProgramFolderFixture programFolder;
     ASSERT_FALSE(GetProgramFolder(true).empty());
     EXPECT_EQ(ReadPushDevicesFile(), std::nullopt);
     TEnrollDevicesList list;

@@ -1,22 +1,16 @@
 // The simulator's own parts: its request parser, its record files, and the program.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "ChildProcess.h"
 #include "RequestParser.h"
 #include "SimRecords.h"
 #include "SimTestSupport.h"
 #include "sdk/ProtocolCodes.h"
-
-extern char** environ;
 
 namespace tarvik::test {
 namespace {
@@ -151,83 +145,21 @@ TEST(SimGeneratedRecords, AreTheSameEachRunAndInTimeOrder)
 
 // ---- the program ----
 
-// Runs tarvik-terminal-sim with `args`, reads the port it prints first, and stops it at the end.
-class SimProgram {
-public:
-    explicit SimProgram(std::vector<std::string> args)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        args.insert(args.begin(), TARVIK_SIM_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, TARVIK_SIM_PROGRAM, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
-        if (spawned != 0) {
-            pid_ = -1;
-            close(out_);
-            throw std::runtime_error("cannot start " TARVIK_SIM_PROGRAM);
-        }
-    }
-    ~SimProgram()
-    {
-        // Only ever the child started here: a pid of -1 or 0 would signal other processes.
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        close(out_);
-    }
-
-    // The first line of standard output, waited for at most 10 s.
-    std::string FirstLine()
-    {
-        std::string line;
-        char c = 0;
-        while (line.empty() || line.back() != '\n') {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0 || read(out_, &c, 1) != 1)
-                return line;
-            line.push_back(c);
-        }
-        line.pop_back();
-        return line;
-    }
-
-    int ExitCode()
-    {
-        if (pid_ <= 0)
-            return -1;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
+// tarvik-terminal-sim with `args`.
+ChildProcess SimProgram(std::vector<std::string> args)
+{
+    args.insert(args.begin(), TARVIK_SIM_PROGRAM);
+    return ChildProcess(args);
+}
 
 using SimProgramTest = SimFolderTest;
 
 TEST_F(SimProgramTest, ServesItsRecordsOnThePortItPrints)
 {
     const auto csv = Write("log.csv", "17,1,1,2024-05-07 14:30:59\n4000000000,0,15,2024-05-08 07:00:00\n");
-    SimProgram program({"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial", "SN-1",
-                        "--send", "direct", "--tcp", "split"});
-    const std::string port = program.FirstLine();
+    ChildProcess program = SimProgram({"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial",
+                                       "SN-1", "--send", "direct", "--tcp", "split"});
+    const std::string port = program.ReadLine().value_or("");
     ASSERT_FALSE(port.empty());
 
     auto sdk = CreateNetworkSdk(GenerousTimeouts());
@@ -250,9 +182,9 @@ TEST_F(SimProgramTest, RefusesOptionsItCannotServe)
          {std::vector<std::string>{"--record-size", "12"}, std::vector<std::string>{"--fault", "fire"},
           std::vector<std::string>{"--send", "pigeon"}, std::vector<std::string>{"--tcp", "bulk"},
           std::vector<std::string>{"--records"}, std::vector<std::string>{"--no-such-option"}}) {
-        SimProgram program(args);
-        EXPECT_EQ(program.FirstLine(), "");
-        EXPECT_EQ(program.ExitCode(), 2) << ::testing::PrintToString(args); // a usage error
+        ChildProcess program = SimProgram(args);
+        EXPECT_EQ(program.ReadLine().value_or(""), "");
+        EXPECT_EQ(program.Wait(), 2) << ::testing::PrintToString(args); // a usage error
     }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFolderFixture.h"
 #include "SimRecords.h"
 #include "TerminalSim.h"
 #include "core/EnrollDevice.h"
@@ -261,14 +262,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    char folder[] = "/tmp/tarvik-soak-XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path root = folder;
-    setenv("TARVIK_COMMON_APPDATA", root.c_str(), 1);
-    const fs::path output = root / "output";
+    const test::ProgramFolderFixture programFolder;
+    const fs::path output = programFolder.common() / "output";
     fs::create_directory(output);
     ImportedDataDir = output.string() + "/";
     const SdkTimeouts timeouts = SoakTimeouts();
@@ -306,6 +301,5 @@ int main(int argc, char** argv)
                 ResidentKiB());
     for (const auto& failure : failures)
         std::printf("FAILED: %s\n", failure.c_str());
-    fs::remove_all(root);
     return failures.empty() ? 0 : 1;
 }

@@ -1,32 +1,65 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tarvik::test {
 
-// A program run as a child process whose standard output the test reads line by line; standard
-// error goes to the test's own. The child is killed and reaped at the end if still running.
+// A program run as a child process, its standard input empty and its standard output and error
+// on pipes that are read as they come (neither fills while the test waits for the other); every
+// wait is bounded. A child still running at the end is killed and reaped.
 class ChildProcess {
 public:
-    explicit ChildProcess(std::vector<std::string> argv);
+    using Duration = std::chrono::milliseconds;
+    // Long enough for any run of a test on a loaded machine; it only keeps a broken one from hanging.
+    static constexpr Duration kBound{120000};
+
+    // Starts argv[0] with the arguments; the environment is this process's, or exactly
+    // `environment` ("NAME=value" each) when given.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::optional<std::vector<std::string>>& environment = std::nullopt);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The next line of output; nothing at its end or when none comes within `bound`.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds bound = std::chrono::seconds{120});
+    // The next line of standard output; nothing at its end or when none comes within `bound`.
+    std::optional<std::string> ReadLine(Duration bound = kBound);
+    // Reads until a line of standard error satisfies `match`, or the program ends, or `bound`
+    // passes; true when the line came.
+    bool WaitForErrorLine(const std::function<bool(const std::string&)>& match, Duration bound = kBound);
     void Signal(int signal);
-    // Waits for the end; the exit code, or 128 + the signal that ended it.
-    int Wait();
+    // The child's process id while it has not been waited for; -1 after.
+    pid_t Pid() const { return FPid; }
+    // Reads both streams to their end and waits for the exit: the exit status, 128 + the signal
+    // that ended it, or -1 when it was still running after `bound` (the end of the object kills it).
+    int Wait(Duration bound = kBound);
+    // The signal that ended the program, once Wait has seen its end; 0 when it exited.
+    int EndSignal() const { return FEndSignal; }
+
+    // All that the program wrote so far to its standard output and error.
+    const std::string& Output() const { return FOutput; }
+    const std::string& Errors() const { return FErrors; }
 
 private:
+    // Reads what is there, waiting until `deadline` for something; false at the end of both streams
+    // or at the deadline.
+    bool ReadSome(std::chrono::steady_clock::time_point deadline);
+    // The next whole line of `text` from `seen` on, moving `seen` past it.
+    static std::optional<std::string> NextLine(const std::string& text, std::size_t& seen);
+
     pid_t FPid = -1;
+    int FEndSignal = 0;
     int FOut = -1;
-    std::string FBuffer;
+    int FErr = -1;
+    std::string FOutput;
+    std::string FErrors;
+    std::size_t FOutputSeen = 0; // the part of FOutput already given line by line
+    std::size_t FErrorsSeen = 0; // the part of FErrors already matched line by line
 };
 
 } // namespace tarvik::test

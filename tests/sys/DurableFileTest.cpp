@@ -91,6 +91,15 @@ TEST_F(DurableFileTest, ANameOutsideAsciiIsKeptByEveryStep)
     for (const auto& entry : fs::directory_iterator(dir.path()))
         names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<fs::path>{arabic.filename()});
+
+    // An error names the file in UTF-8, as every text of the program is.
+    try {
+        sys::WriteDurably(dir.path() / fs::path(u8"\u0645\u0641\u0642\u0648\u062F") / "x.dev", "x");
+        FAIL() << "no error";
+    } catch (const sys::ESystemError& error) {
+        const std::u8string utf8 = (dir.path() / fs::path(u8"\u0645\u0641\u0642\u0648\u062F") / "x.dev").u8string();
+        EXPECT_EQ(error.Path(), std::string(utf8.begin(), utf8.end()));
+    }
 }
 
 TEST_F(DurableFileTest, AWrittenFileHasTheAskedPermissions)

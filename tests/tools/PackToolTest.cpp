@@ -28,11 +28,7 @@ struct ToolRun {
 
 class PackToolTest : public testing::Test {
 protected:
-    PackToolTest() : common("TARVIK_COMMON_APPDATA", dir.path().string()), codePage("TARVIK_CODEPAGE", std::nullopt)
-    {
-        ResetSettings();
-    }
-    ~PackToolTest() override { ResetSettings(); }
+    PackToolTest() : codePage("TARVIK_CODEPAGE", std::nullopt) {}
 
     ToolRun run(const std::vector<std::string>& args, const std::string& input = "")
     {
@@ -44,10 +40,9 @@ protected:
         PackKey = kDefaultPackKey;
         return {code, out.str(), err.str()};
     }
-    std::string file(const char* name) const { return (dir.path() / name).string(); }
+    std::string file(const char* name) const { return (folder.common() / name).string(); }
 
-    test::TempDir dir;
-    test::ScopedEnv common;
+    test::ProgramFolderFixture folder;
     test::ScopedEnv codePage;
 };
 
@@ -136,9 +131,9 @@ TEST_F(PackToolTest, TheKeyComesFromTheOptionOrTheSettings)
 
     // Without the option: the settings file's key, and the program folder is not made for it.
     EXPECT_EQ(run({"unpack", file("a.dev")}).code, 1);
-    EXPECT_FALSE(fs::exists(dir.path() / kProgramFolderName));
-    fs::create_directory(dir.path() / kProgramFolderName);
-    test::WriteFile(dir.path() / kProgramFolderName / "Tarvik.ini", "[Public]\nPackKey=Other\n");
+    EXPECT_FALSE(fs::exists(folder.programFolder()));
+    fs::create_directory(folder.programFolder());
+    test::WriteFile(folder.programFolder() / "Tarvik.ini", "[Public]\nPackKey=Other\n");
     EXPECT_EQ(run({"unpack", file("a.dev")}).out, "{}\r\n");
 }
 

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <cerrno>
@@ -18,9 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
 
 #include "ModalDriver.h"
+#include "ProgramFolderFixture.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "ui/MessageDialog.h"
@@ -42,24 +41,13 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FCommon.isValid());
-        FOldCommon = qEnvironmentVariableIsSet("TARVIK_COMMON_APPDATA")
-                         ? std::optional<QByteArray>(qgetenv("TARVIK_COMMON_APPDATA"))
-                         : std::nullopt;
-        qputenv("TARVIK_COMMON_APPDATA", FCommon.path().toLocal8Bit());
         FOldLocale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ResetSettings();
     }
 
     void TearDown() override
     {
-        if (FOldCommon)
-            qputenv("TARVIK_COMMON_APPDATA", *FOldCommon);
-        else
-            qunsetenv("TARVIK_COMMON_APPDATA");
         QLocale::setDefault(FOldLocale);
-        ResetSettings();
     }
 
     // Opens the window as the program does and runs `action` in it once it shows. Returns whether
@@ -93,11 +81,13 @@ protected:
     static QTimeEdit* Picker(QWidget* w) { return Control<QTimeEdit>(w, "dtpImportTime"); }
     static QPushButton* Button(QWidget* w, const char* name) { return Control<QPushButton>(w, name); }
 
-    QString TempPath(const QString& name) const { return FCommon.filePath(name); }
+    QString TempPath(const QString& name) const
+    {
+        return QString::fromStdString((FFolder.common() / name.toStdString()).string());
+    }
 
 private:
-    QTemporaryDir FCommon;
-    std::optional<QByteArray> FOldCommon;
+    test::ProgramFolderFixture FFolder;
     QLocale FOldLocale;
 };
 

@@ -1,11 +1,8 @@
 #include "push/PushReceiver.h"
 
 #include <charconv>
-#include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
 
 #include "push/JournalText.h"
 #include "push/PushAnswers.h"
@@ -14,6 +11,7 @@
 #include "push/PushFiles.h"
 #include "push/PushSpool.h"
 #include "push/PushStamp.h"
+#include "sys/File.h"
 
 namespace tarvik::push {
 
@@ -195,8 +193,7 @@ void PushReceiver::MarkHeard(const Caller& caller)
         return;
     // The file's time is the record of the terminal's last request.
     const auto seen = SeenFile(FSettings.Folder, caller.Device.DeviceId);
-    if (::utimensat(AT_FDCWD, seen.c_str(), nullptr, 0) != 0)
-        std::ofstream{seen, std::ios::trunc};
+    sys::TouchFile(seen);
     caller.State->LastSeenWrite = now;
 }
 

@@ -58,4 +58,18 @@ std::string ReadWholeFile(const std::filesystem::path& path)
     return file ? file->ReadFrom(0) : std::string();
 }
 
+bool TouchFile(const std::filesystem::path& path, Permissions permissions)
+{
+    std::error_code error;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), error);
+    if (!error)
+        return true;
+    try {
+        File::Open(path, OpenMode::ReadWriteCreate, permissions);
+        return true;
+    } catch (const ESystemError&) {
+        return false;
+    }
+}
+
 } // namespace tarvik::sys

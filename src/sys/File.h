@@ -79,6 +79,10 @@ private:
 // The whole file; empty when it is missing.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// Sets the file's change time to now, making it empty when missing: a mark whose time, not its
+// bytes, is what it records. False when it can be neither made nor changed.
+bool TouchFile(const std::filesystem::path& path, Permissions permissions = kSharedFile);
+
 // Gives the file at `path` the owner and group of `model` (a file or folder) where they differ: a
 // file that root makes for another user's program to go on using (the receiver of pushed records
 // runs as a user of its own). Only root gives files away; for others this does nothing. Throws

@@ -72,9 +72,11 @@ void PushService::LoadDevices()
         Journal(eltError, std::string(e.what()) + "; the terminals of the last copy read are heard meanwhile");
         return;
     }
-    Journal(eltInfo, "receiving pushed records of " + std::to_string(devices.size()) +
-                         " terminals from the device list's copy " + file);
+    const std::size_t count = devices.size();
+    // Heard before it is said: whoever reads the line may call at once.
     FReceiver->SetDevices(std::move(devices));
+    Journal(eltInfo, "receiving pushed records of " + std::to_string(count) +
+                         " terminals from the device list's copy " + file);
 }
 
 void PushService::Journal(TEnrollLogType type, const std::string& text) const

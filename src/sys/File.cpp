@@ -1,11 +1,32 @@
 #include "sys/File.h"
 
 #include <cerrno>
+#include <utility>
 
+#include "sys/SystemCalls.h"
 #include "sys/SystemError.h"
 
 // The parts of File that every system shares.
 namespace tarvik::sys {
+
+File::~File()
+{
+    if (IsOpen())
+        os::Close(FHandle);
+}
+
+File::File(File&& other) noexcept : FHandle(std::exchange(other.FHandle, kNone)), FPath(std::move(other.FPath)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        if (IsOpen())
+            os::Close(FHandle);
+        FHandle = std::exchange(other.FHandle, kNone);
+        FPath = std::move(other.FPath);
+    }
+    return *this;
+}
 
 File File::Open(const std::filesystem::path& path, OpenMode mode, Permissions permissions)
 {

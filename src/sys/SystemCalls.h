@@ -19,6 +19,9 @@ int Remove(const std::filesystem::path& path);
 int FlushFolder(const std::filesystem::path& folder);
 
 // Locks the whole file: EWOULDBLOCK while another holder keeps it and `wait` is false.
+// Closes a handle of an open File.
+void Close(intptr_t handle);
+
 int Lock(const File& file, FileLock::Kind kind, bool wait);
 void Unlock(const File& file);
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sys/FileEventsInternal.h"
+#include "sys/SystemCalls.h"
 #include "sys/SystemError.h"
 
 namespace tarvik::sys {
@@ -43,24 +44,14 @@ int ErrorOf(bool succeeded)
 
 } // namespace
 
-File::~File()
+namespace os {
+
+void Close(intptr_t handle)
 {
-    if (IsOpen())
-        ::close(Fd(FHandle));
+    ::close(Fd(handle));
 }
 
-File::File(File&& other) noexcept : FHandle(std::exchange(other.FHandle, kNone)), FPath(std::move(other.FPath)) {}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        if (IsOpen())
-            ::close(Fd(FHandle));
-        FHandle = std::exchange(other.FHandle, kNone);
-        FPath = std::move(other.FPath);
-    }
-    return *this;
-}
+} // namespace os
 
 std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenMode mode, Permissions permissions)
 {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sys/FileEventsInternal.h"
+#include "sys/SystemCalls.h"
 #include "sys/Random.h"
 #include "sys/SystemError.h"
 #include "sys/windows/ErrorNumbers.h"
@@ -50,24 +51,14 @@ constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
 
 } // namespace
 
-File::~File()
+namespace os {
+
+void Close(intptr_t handle)
 {
-    if (IsOpen())
-        ::CloseHandle(Native(FHandle));
+    ::CloseHandle(Native(handle));
 }
 
-File::File(File&& other) noexcept : FHandle(std::exchange(other.FHandle, kNone)), FPath(std::move(other.FPath)) {}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        if (IsOpen())
-            ::CloseHandle(Native(FHandle));
-        FHandle = std::exchange(other.FHandle, kNone);
-        FPath = std::move(other.FPath);
-    }
-    return *this;
-}
+} // namespace os
 
 // `permissions` has no meaning here: a file gets its folder's rights.
 std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenMode mode, Permissions)

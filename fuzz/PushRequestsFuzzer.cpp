@@ -3,7 +3,10 @@
 // and whole as what a caller sends to a running receiver over loopback, which must answer or
 // close without failing. What an upload accepts must come back unchanged through the spool's
 // line form.
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +67,44 @@ private:
     std::thread FThread;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// How long the receiver may take to answer or close, and to take a connection.
+constexpr std::chrono::seconds kAnswerWait{5};
+
+// Waits until `s` is ready for `events`; false once the deadline passed. libFuzzer's timer for
+// -timeout (SIGALRM, every few seconds) interrupts the calls of this thread: an interrupted wait
+// goes on until its deadline, instead of being taken for a receiver that never answered.
+bool WaitFor(int s, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{s, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+        if (n == 1)
+            return true;
+        if (n == 0)
+            errno = ETIMEDOUT;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Connects `s`; a connect the timer interrupted goes on in the background, and is waited for.
+bool ConnectTo(int s, const sockaddr_in& to)
+{
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return true;
+    if (errno != EINTR || !WaitFor(s, POLLOUT, Clock::now() + kAnswerWait))
+        return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return false;
+    errno = error;
+    return error == 0;
+}
+
 // Sends the bytes as one caller, ends its sending and reads until the receiver closes.
 void Converse(int port, std::string_view bytes)
 {
@@ -75,12 +116,14 @@ void Converse(int port, std::string_view bytes)
     // Closed with a reset, so that a long run leaves no port waiting in TIME_WAIT.
     const linger reset{1, 0};
     ::setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (!ConnectTo(s, to)) {
         std::perror("connect to the receiver");
         std::abort();
     }
     while (!bytes.empty()) {
         const ssize_t n = ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break; // the receiver refused and closed
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -88,12 +131,14 @@ void Converse(int port, std::string_view bytes)
     ::shutdown(s, SHUT_WR);
     char answer[4096];
     for (;;) {
-        pollfd p{s, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1) {
-            std::fputs("the receiver neither answered nor closed\n", stderr);
+        if (!WaitFor(s, POLLIN, Clock::now() + kAnswerWait)) {
+            std::perror("the receiver neither answered nor closed");
             std::abort();
         }
-        if (::recv(s, answer, sizeof answer, 0) <= 0)
+        const ssize_t n = ::recv(s, answer, sizeof answer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
     }
     ::close(s);

@@ -209,8 +209,8 @@ std::optional<std::string> PushUnitFileText(std::string_view programPath)
     if (!execStart || !IsPlainPath(folder))
         return std::nullopt;
     // The wait between restarts keeps them under systemd's start limit (5 in 10 s), so a port that
-    // another program holds for a while does not leave the receiver off for good. Uploads under
-    // way are answered within the stop timeout (their bodies have a read deadline of 10 s).
+    // another program holds for a while does not leave the receiver off for good. A stop waits at
+    // most a few seconds for the answers under way, well within the stop timeout.
     return "[Unit]\nDescription=Tarvik receiver of pushed attendance records\nWants=network-online.target\n"
            "After=network-online.target\n" +
            ServiceSections(*execStart, "receive",

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "sys/FileEventsInternal.h"
 #include "sys/SystemCalls.h"
 #include "sys/SystemError.h"
 
@@ -26,6 +27,32 @@ File& File::operator=(File&& other) noexcept
         FPath = std::move(other.FPath);
     }
     return *this;
+}
+
+std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenMode mode, Permissions permissions)
+{
+    File file;
+    const auto open = [&] {
+        intptr_t handle = kNone;
+        const int error = os::Open(path, mode, permissions, handle);
+        if (error == 0)
+            file = File(handle, path);
+        return error;
+    };
+    // Only a file opened for writing can change what a crash leaves.
+    const int error =
+        mode == OpenMode::Read
+            ? open()
+            : Observed(
+                  [&] {
+                      return FileEvent{FileEvent::Kind::Open, path, nullptr, file.IsOpen() ? file.Identity() : 0};
+                  },
+                  open);
+    if (error == ENOENT)
+        return std::nullopt;
+    if (error != 0)
+        throw ESystemError(error, "Cannot open file", path);
+    return file;
 }
 
 File File::Open(const std::filesystem::path& path, OpenMode mode, Permissions permissions)

@@ -19,6 +19,8 @@ int Remove(const std::filesystem::path& path);
 int FlushFolder(const std::filesystem::path& folder);
 
 // Locks the whole file: EWOULDBLOCK while another holder keeps it and `wait` is false.
+// Opens the file as File::OpenIfPresent does, giving its handle.
+int Open(const std::filesystem::path& path, OpenMode mode, Permissions permissions, intptr_t& handle);
 // Closes a handle of an open File.
 void Close(intptr_t handle);
 

@@ -53,34 +53,21 @@ void Close(intptr_t handle)
 
 } // namespace os
 
-std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenMode mode, Permissions permissions)
+namespace os {
+
+int Open(const std::filesystem::path& path, OpenMode mode, Permissions permissions, intptr_t& handle)
 {
-    File file;
-    const auto open = [&] {
-        int fd = -1;
-        do {
-            fd = ::open(path.c_str(), Flags(mode) | O_CLOEXEC, static_cast<mode_t>(permissions));
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            return errno;
-        file = File(fd, path);
-        return 0;
-    };
-    // Only a file opened for writing can change what a crash leaves.
-    const int error =
-        mode == OpenMode::Read
-            ? open()
-            : Observed(
-                  [&] {
-                      return FileEvent{FileEvent::Kind::Open, path, nullptr, file.IsOpen() ? file.Identity() : 0};
-                  },
-                  open);
-    if (error == ENOENT)
-        return std::nullopt;
-    if (error != 0)
-        throw ESystemError(error, "Cannot open file", path);
-    return file;
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), Flags(mode) | O_CLOEXEC, static_cast<mode_t>(permissions));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    handle = fd;
+    return 0;
 }
+
+} // namespace os
 
 File File::CreateBeside(const std::filesystem::path& beside, Permissions permissions)
 {

@@ -60,33 +60,20 @@ void Close(intptr_t handle)
 
 } // namespace os
 
+namespace os {
+
 // `permissions` has no meaning here: a file gets its folder's rights.
-std::optional<File> File::OpenIfPresent(const std::filesystem::path& path, OpenMode mode, Permissions)
+int Open(const std::filesystem::path& path, OpenMode mode, Permissions, intptr_t& handle)
 {
-    File file;
-    const auto open = [&] {
-        const HANDLE handle = ::CreateFileW(path.c_str(), Access(mode), kShareAll, nullptr, Disposition(mode),
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return LastErrorNumber();
-        file = File(reinterpret_cast<intptr_t>(handle), path);
-        return 0;
-    };
-    // Only a file opened for writing can change what a crash leaves.
-    const int error =
-        mode == OpenMode::Read
-            ? open()
-            : Observed(
-                  [&] {
-                      return FileEvent{FileEvent::Kind::Open, path, nullptr, file.IsOpen() ? file.Identity() : 0};
-                  },
-                  open);
-    if (error == ENOENT)
-        return std::nullopt;
-    if (error != 0)
-        throw ESystemError(error, "Cannot open file", path);
-    return file;
+    const HANDLE file = ::CreateFileW(path.c_str(), Access(mode), kShareAll, nullptr, Disposition(mode),
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return LastErrorNumber();
+    handle = reinterpret_cast<intptr_t>(file);
+    return 0;
 }
+
+} // namespace os
 
 File File::CreateBeside(const std::filesystem::path& beside, Permissions)
 {

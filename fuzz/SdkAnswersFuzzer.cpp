@@ -114,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const int32_t commKey = static_cast<int32_t>(input.U32());
 
     tarvik::SdkTimeouts timeouts; // never reached: the scripted transport does not wait
-    auto sdk = tarvik::CreateNetworkSdk(timeouts, [&](const std::string&, uint16_t, Clock::duration) {
-        return std::make_unique<ScriptedTransport>(input, maxChunk);
-    });
+    auto sdk = tarvik::CreateNetworkSdk(timeouts,
+                                        [&](const std::string&, uint16_t, Clock::duration, tarvik::TConnectFailure&) {
+                                            return std::make_unique<ScriptedTransport>(input, maxChunk);
+                                        });
     sdk->SetCommPassword(commKey);
     if (!sdk->Connect_Net("127.0.0.1", kDefaultPort))
         return 0;

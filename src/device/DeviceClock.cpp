@@ -46,6 +46,14 @@ local_seconds LocalNow()
            minutes{parts.tm_min} + seconds{parts.tm_sec};
 }
 
+std::optional<seconds> ReadClockDrift(TerminalSdk& sdk, int32_t machine, const std::function<local_seconds()>& localNow)
+{
+    Civil read;
+    if (!sdk.GetDeviceTime(machine, read.year, read.month, read.day, read.hour, read.minute, read.second))
+        return std::nullopt;
+    return MomentOf(read) - localNow();
+}
+
 TClockSync SyncDeviceClock(TEnrollDevice& device, const std::function<local_seconds()>& localNow)
 {
     TClockSync result;
@@ -55,9 +63,7 @@ TClockSync SyncDeviceClock(TEnrollDevice& device, const std::function<local_seco
     if (result.connected) {
         TerminalSdk& sdk = CreateSharedSdk();
         const int32_t machine = device.FFingerPrintDevID;
-        Civil read;
-        if (sdk.GetDeviceTime(machine, read.year, read.month, read.day, read.hour, read.minute, read.second))
-            result.drift = MomentOf(read) - localNow();
+        result.drift = ReadClockDrift(sdk, machine, localNow);
         const Civil now = CivilOf(localNow());
         result.set = sdk.SetDeviceTime(machine, now.year, now.month, now.day, now.hour, now.minute, now.second) &&
                      sdk.RefreshData(machine);

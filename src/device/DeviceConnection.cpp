@@ -3,12 +3,17 @@
 #include <string_view>
 
 #include "device/DecimalText.h"
+#include "device/DeviceClock.h"
 #include "device/PushConnection.h"
 #include "device/SharedSdk.h"
 
 namespace tarvik {
 
 namespace {
+
+// Device status numbers: the attendance records held, and the room for them.
+constexpr int32_t kStatusAttendanceRecords = 6;
+constexpr int32_t kStatusAttendanceCapacity = 9;
 
 // The connecting lines are Before + name + After + port or address.
 struct ConnectWording {
@@ -140,18 +145,42 @@ TEnrollDevConnectResult CheckConnection(TEnrollDevice& device)
     return result;
 }
 
-bool TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
-                    int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
-                    int32_t DeviceId, const std::string& DeviceSerialNo, std::string& Serial)
+TConnectionTest TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType,
+                               const std::string& ComPort, int BaudRate, const std::string& IpAddress, int IpPort,
+                               const std::string& CommPassword, int32_t DeviceId, const std::string& DeviceSerialNo)
 {
-    Serial.clear();
+    TConnectionTest test;
     TEnrollDevice device(DeviceId);
     device.DeviceType = DeviceType;
     device.DeviceConnSettings = {ConnectionType, ComPort, BaudRate, IpAddress, IpPort, CommPassword};
     device.DeviceSerialNo = DeviceSerialNo;
-    const TEnrollDevConnectResult result = CheckConnection(device);
-    Serial = device.DeviceSerial;
-    return result == ecrOk;
+    if (ConnectionType == edcPush) {
+        // The receiver's record answers; a terminal not heard lately is silent.
+        test.connected = CheckConnection(device) == ecrOk;
+        test.serial = device.DeviceSerial;
+        test.failure = test.connected ? TConnectFailure::None : TConnectFailure::NoAnswer;
+        return test;
+    }
+    if (!HasConnectRoutine(DeviceType)) {
+        test.failure = TConnectFailure::NotReachable;
+        return test;
+    }
+    test.connected = (DeviceType == edtZKVer3 ? ConnectZKVer3(device) : ConnectStandard(device)) == ecrOk;
+    TerminalSdk& sdk = CreateSharedSdk();
+    if (test.connected) {
+        const int32_t machine = device.FFingerPrintDevID;
+        test.serial = device.DeviceSerial;
+        int32_t value = 0;
+        if (sdk.GetDeviceStatus(machine, kStatusAttendanceRecords, value))
+            test.records = value;
+        if (sdk.GetDeviceStatus(machine, kStatusAttendanceCapacity, value))
+            test.capacity = value;
+        test.drift = ReadClockDrift(sdk, machine, LocalNow);
+    } else {
+        test.failure = sdk.LastConnectFailure();
+    }
+    DisconnectDevice(device);
+    return test;
 }
 
 } // namespace tarvik

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/EnrollDevice.h"
+#include "sdk/ConnectFailure.h"
 
 // Connecting a device object to its terminal through the shared SDK object, with the log lines
 // of each step (through TEnrollDevice::AddLog, so they reach a list only while one is attached).
@@ -27,11 +30,22 @@ TEnrollDevConnectResult ConnectZKVer3(TEnrollDevice& device);
 // connect succeeded, logs "Disconnect_from : " + the name. FConnected stays as it is.
 void DisconnectDevice(TEnrollDevice& device);
 
-// Whether a terminal answers to these settings, and its serial number (empty when it does not).
-// A push terminal is known by its device's number and serial number, which the receiver's record
-// of its last request is kept under. No log line is written anywhere.
-bool TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
-                    int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
-                    int32_t DeviceId, const std::string& DeviceSerialNo, std::string& Serial);
+// What a connection test found.
+struct TConnectionTest {
+    bool connected = false;
+    TConnectFailure failure = TConnectFailure::None; // why not, when not connected
+    std::string serial;
+    // The attendance records the terminal holds and the room it has for them, when it told.
+    std::optional<int32_t> records, capacity;
+    // The terminal's clock minus the computer's local time, when it could be read.
+    std::optional<std::chrono::seconds> drift;
+};
+
+// Whether a terminal answers to these settings, why not, and what it tells of itself. A push
+// terminal is known by its device's number and serial number, which the receiver's record of its
+// last request is kept under; it tells nothing more. No log line is written anywhere.
+TConnectionTest TestConnection(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType,
+                               const std::string& ComPort, int BaudRate, const std::string& IpAddress, int IpPort,
+                               const std::string& CommPassword, int32_t DeviceId, const std::string& DeviceSerialNo);
 
 } // namespace tarvik

@@ -116,7 +116,14 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
         return nullptr;
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
-    if (!(sdk->*readAll)(device.FFingerPrintDevID))
+    // The transfer is the long part of a read: the records received so far, from its bytes.
+    sdk->ReportTransferTo([&device, count](uint64_t received, uint64_t total) {
+        if (total > 0)
+            ReportProgress(device, count, static_cast<int32_t>(received * static_cast<uint64_t>(count) / total));
+    });
+    const bool loaded = (sdk->*readAll)(device.FFingerPrintDevID);
+    sdk->ReportTransferTo({});
+    if (!loaded)
         return nullptr;
     device.AddLog(wording.start, eltNormal);
     op.ReserveMovements(std::min(static_cast<std::size_t>(count), kMostReserved));

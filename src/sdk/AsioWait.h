@@ -25,10 +25,11 @@ template <class Cancel> bool RunUntil(asio::io_context& io, const bool& done, De
 }
 
 // Starts one asynchronous operation on `socket` through `start(handler)` and waits for it
-// until the deadline, which cancels it. Stores the bytes moved in `transferred` when given.
+// until the deadline, which cancels it. Stores the bytes moved in `transferred` and the
+// operation's error in `failure` when given.
 template <class Socket, class Start>
 bool RunOperation(asio::io_context& io, Socket& socket, Start start, Deadline deadline,
-                  std::size_t* transferred = nullptr)
+                  std::size_t* transferred = nullptr, std::error_code* failure = nullptr)
 {
     bool done = false;
     std::error_code error;
@@ -42,6 +43,8 @@ bool RunOperation(asio::io_context& io, Socket& socket, Start start, Deadline de
         std::error_code ignored;
         socket.cancel(ignored);
     });
+    if (failure)
+        *failure = error;
     return finished && !error;
 }
 

@@ -51,26 +51,33 @@ public:
     bool Connect_Net(const std::string& IPAdd, int32_t Port) override
     {
         Disconnect();
+        failure_ = TConnectFailure::Refused; // no port outside the range takes a connection
         if (Port <= 0 || Port > 65535)
             return false;
         auto client = std::make_unique<TerminalClient>(timeouts_, open_, stop_);
-        if (!client->Connect(IPAdd, static_cast<uint16_t>(Port), commKey_))
-            return false;
-        client_ = std::move(client);
-        return true;
+        const bool connected = client->Connect(IPAdd, static_cast<uint16_t>(Port), commKey_);
+        failure_ = client->ConnectFailure();
+        if (connected)
+            client_ = std::move(client);
+        return connected;
     }
 
     // No serial or USB driver on this platform.
     bool Connect_Com(int32_t, int32_t, int32_t) override
     {
         Disconnect();
+        failure_ = TConnectFailure::NotReachable;
         return false;
     }
     bool Connect_USB(int32_t) override
     {
         Disconnect();
+        failure_ = TConnectFailure::NotReachable;
         return false;
     }
+
+    TConnectFailure LastConnectFailure() const override { return failure_; }
+    void ReportTransferTo(TransferProgress progress) override { progress_ = std::move(progress); }
 
     void Disconnect() override
     {
@@ -250,7 +257,11 @@ private:
         // count; anything larger is refused before it is allocated.
         const uint64_t maxSize =
             std::min(kMaxDatasetSize, kDatasetCountSize + kLargestRecordSize * static_cast<uint64_t>(*count));
-        auto dataset = client_->ReadDataset(kAttendanceDataset, static_cast<uint32_t>(maxSize));
+        auto dataset = client_->ReadDataset(kAttendanceDataset, static_cast<uint32_t>(maxSize),
+                                            [this](uint32_t received, uint32_t size) {
+                                                if (progress_)
+                                                    progress_(received, size);
+                                            });
         if (!dataset)
             return false;
         log_ = AttendanceLog::FromDataset(std::move(*dataset), *count);
@@ -274,6 +285,8 @@ private:
     std::stop_token stop_;
     TransportOpener open_;
     uint32_t commKey_ = 0;
+    TConnectFailure failure_ = TConnectFailure::None;
+    TransferProgress progress_;
     std::unique_ptr<TerminalClient> client_;
     bool disabled_ = false;
     std::optional<AttendanceLog> log_;

@@ -11,18 +11,24 @@ namespace {
 
 class TcpTransport final : public Transport {
 public:
-    bool Open(const std::string& host, uint16_t port, Deadline deadline)
+    bool Open(const std::string& host, uint16_t port, Deadline deadline, TConnectFailure& why)
     {
         const auto address = ResolveAddress(host, deadline);
-        if (!address)
+        if (!address) {
+            why = TConnectFailure::NameNotFound;
             return false;
+        }
         const asio::ip::tcp::endpoint terminal(*address, port);
-        const bool connected = Transfer(
+        std::error_code error;
+        const bool connected = RunOperation(
+            io_, socket_,
             [&](auto handler) { socket_.async_connect(terminal, [handler](std::error_code ec) { handler(ec, 0); }); },
-            deadline);
+            deadline, nullptr, &error);
         std::error_code ignored;
         if (connected)
             socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+        else
+            why = error == asio::error::connection_refused ? TConnectFailure::Refused : TConnectFailure::NoAnswer;
         return connected;
     }
 
@@ -60,11 +66,16 @@ private:
 };
 } // namespace
 
-std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, uint16_t port, Deadline deadline)
+std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, uint16_t port, Deadline deadline,
+                                            TConnectFailure* why)
 {
     auto transport = std::make_unique<TcpTransport>();
-    if (!transport->Open(host, port, deadline))
+    TConnectFailure failure = TConnectFailure::None;
+    if (!transport->Open(host, port, deadline, failure)) {
+        if (why)
+            *why = failure;
         return nullptr;
+    }
     return transport;
 }
 

@@ -17,10 +17,20 @@ constexpr uint32_t kSizeAnswerData = 13;
 constexpr uint32_t kReserveUpFront = 48u << 20;
 } // namespace
 
-std::unique_ptr<Transport> OpenNetworkTransport(const std::string& host, uint16_t port, Clock::duration connectTimeout)
+std::unique_ptr<Transport> OpenNetworkTransport(const std::string& host, uint16_t port, Clock::duration connectTimeout,
+                                                TConnectFailure& why)
 {
-    if (auto tcp = OpenTcpTransport(host, port, Clock::now() + connectTimeout))
+    TConnectFailure tcpFailure = TConnectFailure::None;
+    if (auto tcp = OpenTcpTransport(host, port, Clock::now() + connectTimeout, &tcpFailure))
         return tcp;
+    // A name that is not found over TCP is not found over UDP either.
+    if (tcpFailure == TConnectFailure::NameNotFound) {
+        why = tcpFailure;
+        return nullptr;
+    }
+    // A terminal that refused TCP may answer on UDP; if it does not, the refusal says why.
+    if (tcpFailure == TConnectFailure::Refused)
+        why = tcpFailure;
     return OpenUdpTransport(host, port, Clock::now() + connectTimeout);
 }
 
@@ -37,33 +47,40 @@ Deadline TerminalClient::AnswerDeadline() const
 bool TerminalClient::Connect(const std::string& host, uint16_t port, uint32_t commKey)
 {
     Drop();
-    transport_ = open_(host, port, timeouts_.connect);
-    if (transport_ && OpenSession(commKey, Clock::now() + timeouts_.connect))
+    TConnectFailure opening = TConnectFailure::None;
+    transport_ = open_(host, port, timeouts_.connect, opening);
+    failure_ = transport_ ? OpenSession(commKey, Clock::now() + timeouts_.connect) : TConnectFailure::NoAnswer;
+    if (failure_ == TConnectFailure::None)
         return true;
+    // Silence after a refused TCP connection is the refusal's; a name not found stands alone.
+    if (failure_ == TConnectFailure::NoAnswer && opening != TConnectFailure::None)
+        failure_ = opening;
     Drop();
     return false;
 }
 
-bool TerminalClient::OpenSession(uint32_t commKey, Deadline deadline)
+TConnectFailure TerminalClient::OpenSession(uint32_t commKey, Deadline deadline)
 {
     session_ = 0;
     nextReplyNumber_ = 0;
     auto answer = Request(kConnect, {}, deadline);
     if (!answer)
-        return false;
+        return TConnectFailure::NoAnswer;
     session_ = answer->session;
     if (answer->code == kAckUnauth) {
         const auto auth = ScrambleCommKey(commKey, session_);
         answer = Request(kAuth, auth, deadline);
         if (!answer)
-            return false;
+            return TConnectFailure::NoAnswer;
+        if (answer->code == kAckUnauth)
+            return TConnectFailure::WrongKey;
     }
     if (answer->code != kAckOk)
-        return false;
+        return TConnectFailure::NoAnswer;
     // Asks for the 40-byte record; terminals that do not know the option answer otherwise.
     std::vector<uint8_t> build;
     AppendText(build, "SDKBuild=1");
-    return Request(kOptionsWrite, build).has_value();
+    return Request(kOptionsWrite, build) ? TConnectFailure::None : TConnectFailure::NoAnswer;
 }
 
 std::optional<uint16_t> TerminalClient::Send(uint16_t code, std::span<const uint8_t> data, Deadline deadline)
@@ -114,7 +131,8 @@ std::optional<Answer> TerminalClient::Request(uint16_t code, std::span<const uin
     return Answer{view->header.code, view->header.session, {view->data.begin(), view->data.end()}};
 }
 
-std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t datasetCode, uint32_t maxSize)
+std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t datasetCode, uint32_t maxSize,
+                                                                const TransferProgress& progress)
 {
     const Deadline transferEnd = Clock::now() + timeouts_.transfer;
     const auto within = [&] { return std::min(AnswerDeadline(), transferEnd); };
@@ -153,6 +171,8 @@ std::optional<std::vector<uint8_t>> TerminalClient::ReadDataset(uint16_t dataset
                 return std::nullopt;
             }
             offset += length;
+            if (progress)
+                progress(offset, size);
         }
     } else {
         Drop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,8 @@ public:
 
     bool Connect(const std::string& host, uint16_t port, uint32_t commKey);
     bool IsConnected() const { return transport_ != nullptr; }
+    // Why the last Connect failed; None after a success.
+    TConnectFailure ConnectFailure() const { return failure_; }
 
     // Sends `code` and waits for its answer until `deadline` (by default, the answer timeout).
     std::optional<Answer> Request(uint16_t code, std::span<const uint8_t> data = {});
@@ -39,8 +42,11 @@ public:
     // The same, refusing an answer whose data is longer than maxData before it is allocated.
     std::optional<Answer> Request(uint16_t code, std::span<const uint8_t> data, Deadline deadline, uint32_t maxData);
 
+    // Bytes of a dataset received so far and the bytes announced, after each chunk.
+    using TransferProgress = std::function<void(uint32_t received, uint32_t size)>;
     // Reads dataset `datasetCode` whole, refusing one announced larger than maxSize bytes.
-    std::optional<std::vector<uint8_t>> ReadDataset(uint16_t datasetCode, uint32_t maxSize);
+    std::optional<std::vector<uint8_t>> ReadDataset(uint16_t datasetCode, uint32_t maxSize,
+                                                    const TransferProgress& progress = {});
 
     // Ends the session (EXIT, answer awaited until `deadline`) and closes the connection.
     void Close(Deadline deadline);
@@ -52,7 +58,7 @@ private:
     static constexpr uint32_t kAnswerHeader = static_cast<uint32_t>(kHeaderSize);
     static constexpr uint32_t kMaxAnswerLength = kAnswerHeader + kMaxTcpChunk;
 
-    bool OpenSession(uint32_t commKey, Deadline deadline);
+    TConnectFailure OpenSession(uint32_t commKey, Deadline deadline);
     std::optional<uint16_t> Send(uint16_t code, std::span<const uint8_t> data, Deadline deadline);
     // The next packet answering `replyNumber`; packets with another number or a wrong checksum
     // are not its answer and are skipped.
@@ -65,6 +71,7 @@ private:
     TransportOpener open_;
     std::stop_token stop_;
     std::unique_ptr<Transport> transport_;
+    TConnectFailure failure_ = TConnectFailure::None;
     uint16_t session_ = 0;
     uint16_t nextReplyNumber_ = 0;
     std::vector<uint8_t> packet_; // receive buffer, kept to spare allocations

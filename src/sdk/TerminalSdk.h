@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
+
+#include "sdk/ConnectFailure.h"
 
 namespace tarvik {
 
@@ -26,6 +29,13 @@ public:
     virtual bool Connect_Com(int32_t ComPort, int32_t MachineNumber, int32_t BaudRate) = 0;
     virtual bool Connect_USB(int32_t MachineNumber) = 0;
     virtual void Disconnect() = 0;
+    // Why the last connect call failed; None after a success.
+    virtual TConnectFailure LastConnectFailure() const = 0;
+
+    // Called on the reading thread after each piece of a log transfer with the bytes received so
+    // far and the bytes announced, so that a long read can show its progress; at most once a piece.
+    using TransferProgress = std::function<void(uint64_t received, uint64_t total)>;
+    virtual void ReportTransferTo(TransferProgress progress) = 0;
 
     virtual bool GetSerialNumber(int32_t dwMachineNumber, std::string& dwSerialNumber) = 0;
     // dwStatus 6: the attendance records on the terminal.

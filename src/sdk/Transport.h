@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sdk/ConnectFailure.h"
+
 namespace tarvik::protocol {
 
 using Clock = std::chrono::steady_clock;
@@ -28,17 +30,22 @@ public:
     virtual bool Receive(std::vector<uint8_t>& packet, uint32_t maxLength, Deadline deadline) = 0;
 };
 
-// nullptr when the address cannot be resolved or the connection is refused or not made in time.
-std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, uint16_t port, Deadline deadline);
+// nullptr when the address cannot be resolved or the connection is refused or not made in time;
+// `why` then says which.
+std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, uint16_t port, Deadline deadline,
+                                            TConnectFailure* why = nullptr);
 // UDP needs no handshake: nullptr only when the address cannot be resolved in time.
 std::unique_ptr<Transport> OpenUdpTransport(const std::string& host, uint16_t port, Deadline deadline);
 
 // Opens a connection to a terminal, each attempt within `connectTimeout`; nullptr when none
-// can be made. Tests and fuzzing give scripted transports through it.
-using TransportOpener =
-    std::function<std::unique_ptr<Transport>(const std::string& host, uint16_t port, Clock::duration connectTimeout)>;
+// can be made. `why` says what an attempt met that keeps a terminal from answering (a refused
+// TCP connection, a name not found), also when a later attempt opened a connection; else it stays
+// as it is. Tests and fuzzing give scripted transports through it.
+using TransportOpener = std::function<std::unique_ptr<Transport>(const std::string& host, uint16_t port,
+                                                                 Clock::duration connectTimeout, TConnectFailure& why)>;
 
 // TCP first, UDP on the same port when the terminal does not accept TCP.
-std::unique_ptr<Transport> OpenNetworkTransport(const std::string& host, uint16_t port, Clock::duration connectTimeout);
+std::unique_ptr<Transport> OpenNetworkTransport(const std::string& host, uint16_t port, Clock::duration connectTimeout,
+                                                TConnectFailure& why);
 
 } // namespace tarvik::protocol

@@ -131,8 +131,9 @@ TEST_F(AttendanceImport, EachKindReadsSavesAndEmptiesWithItsOwnLines)
             break;
         }
         EXPECT_EQ(run.lines, expected) << int(type);
-        EXPECT_EQ(run.progress,
-                  (std::vector<std::pair<int32_t, int32_t>>{{100, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}}));
+        // The count, the records received with the log's one piece, then each record taken.
+        EXPECT_EQ(run.progress, (std::vector<std::pair<int32_t, int32_t>>{
+                                    {100, 0}, {5, 0}, {5, 5}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}}));
         EXPECT_EQ(run.saves, 1);
         EXPECT_EQ(run.recordsOnTerminalWhenSaved, 5u); // saved before the terminal was emptied
         EXPECT_EQ(sim.RecordCount(), type == edtZKVer3 ? 5u : 0u);
@@ -527,7 +528,8 @@ TEST_F(AttendanceImport, CallbacksThatAreNotGivenKeepTheStoredOnes)
     device->FOnRefreshLog = [&](TEnrollDevice&) { ++refreshed; };
     TLogStrings log;
     EXPECT_TRUE(ImportData(*device, &log, {}, {}, 1, [](TEnrollDevice&) {}).Imported());
-    EXPECT_EQ(progress, 6); // (5, 0) and one per record; no (100, 0) without a new callback
+    // (5, 0), the transfer's one piece and one per record; no (100, 0) without a new callback.
+    EXPECT_EQ(progress, 7);
     EXPECT_EQ(refreshed, static_cast<int>(log.Count()));
 }
 

@@ -218,15 +218,66 @@ TEST_F(DeviceConnection, TestConnectionGivesTheSerialOnlyWhenTheTerminalAnswers)
     TerminalSim sim(options);
     UseTimeouts(ShortTimeouts());
 
-    std::string serial = "stale";
-    EXPECT_TRUE(TestConnection(edtFingerPrint, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", 0, "", serial));
-    EXPECT_EQ(serial, "SN-4242");
+    const TConnectionTest answered =
+        TestConnection(edtFingerPrint, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", 0, "");
+    EXPECT_TRUE(answered.connected);
+    EXPECT_EQ(answered.failure, TConnectFailure::None);
+    EXPECT_EQ(answered.serial, "SN-4242");
 
-    EXPECT_FALSE(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", closedPort, "", 0, "", serial));
-    EXPECT_EQ(serial, "");
-    serial = "stale";
-    EXPECT_FALSE(TestConnection(edtHandPunch, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", 0, "", serial));
-    EXPECT_EQ(serial, "");
+    const TConnectionTest closed = TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", closedPort, "", 0, "");
+    EXPECT_FALSE(closed.connected);
+    EXPECT_EQ(closed.failure, TConnectFailure::Refused);
+    EXPECT_EQ(closed.serial, "");
+    const TConnectionTest handPunch =
+        TestConnection(edtHandPunch, edcEtherNet, "", 0, "127.0.0.1", sim.Port(), "", 0, "");
+    EXPECT_FALSE(handPunch.connected);
+    EXPECT_EQ(handPunch.failure, TConnectFailure::NotReachable);
+    EXPECT_EQ(handPunch.serial, "");
+}
+
+TEST_F(DeviceConnection, TestConnectionSaysWhyATerminalDidNotAnswerAndWhatOneThatAnsweredHolds)
+{
+    auto options = SimWith(30);
+    options.commKey = 1234;
+    options.clockOffset = std::chrono::seconds{-95};
+    TerminalSim keyed(options);
+    auto silentOptions = SimWith(0);
+    silentOptions.fault = sim::Fault::kSilent;
+    TerminalSim silent(silentOptions);
+    UseTimeouts(ShortTimeouts());
+
+    const TConnectionTest right =
+        TestConnection(edtFingerPrint, edcEtherNet, "", 0, "127.0.0.1", keyed.Port(), "1234", 0, "");
+    ASSERT_TRUE(right.connected);
+    EXPECT_EQ(right.records, 30);
+    ASSERT_TRUE(right.capacity.has_value());
+    EXPECT_GE(*right.capacity, 30);
+    ASSERT_TRUE(right.drift.has_value());
+    EXPECT_NEAR(double(right.drift->count()), -95.0, 2.0);
+
+    struct Case {
+        const char* what;
+        TEnrollDevConnectType connection;
+        std::string address;
+        uint16_t port;
+        std::string key;
+        TConnectFailure failure;
+    };
+    const Case cases[] = {
+        {"wrong key", edcEtherNet, "127.0.0.1", keyed.Port(), "4321", TConnectFailure::WrongKey},
+        {"no key", edcEtherNet, "127.0.0.1", keyed.Port(), "", TConnectFailure::WrongKey},
+        {"silent terminal", edcEtherNet, "127.0.0.1", silent.Port(), "", TConnectFailure::NoAnswer},
+        {"name not found", edcEtherNet, "no-such-terminal.invalid", 4370, "", TConnectFailure::NameNotFound},
+        {"serial cable", edcSerial, "", 0, "", TConnectFailure::NotReachable},
+        {"USB", edcUSB, "", 0, "", TConnectFailure::NotReachable},
+    };
+    for (const Case& c : cases) {
+        const TConnectionTest test =
+            TestConnection(edtFingerPrint, c.connection, "1", 9600, c.address, c.port, c.key, 0, "");
+        EXPECT_FALSE(test.connected) << c.what;
+        EXPECT_EQ(test.failure, c.failure) << c.what;
+        EXPECT_FALSE(test.records.has_value()) << c.what;
+    }
 }
 
 TEST_F(DeviceConnection, SdkObjectThatCannotBeMadeIsAnErrorForTheCaller)
@@ -239,9 +290,7 @@ TEST_F(DeviceConnection, SdkObjectThatCannotBeMadeIsAnErrorForTheCaller)
     EXPECT_THROW(CheckConnection(*device), std::runtime_error);
     EXPECT_TRUE(device->DeviceSerial.empty());
     EXPECT_EQ(log.Count(), 0u);
-    std::string serial = "old";
-    EXPECT_THROW(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", 4370, "", 0, "", serial),
-                 std::runtime_error);
+    EXPECT_THROW(TestConnection(edtZKVer3, edcEtherNet, "", 0, "127.0.0.1", 4370, "", 0, ""), std::runtime_error);
 }
 
 TEST_F(DeviceConnection, LinesWithoutAListAreDropped)
@@ -299,11 +348,11 @@ TEST_F(DeviceConnection, PushDeviceIsConnectedWhileTheReceiverHeardItsTerminalLa
         EXPECT_EQ(LinesOf(log, 7), c.result == ecrOk ? connected : failed) << c.what;
 
         // The devices window's test asks the same record, by the device's number and serial number.
-        std::string serial = "stale";
-        EXPECT_EQ(TestConnection(edtFingerPrint, edcPush, "", 0, "", 0, "", 7, c.serial, serial), c.result == ecrOk)
-            << c.what;
-        EXPECT_EQ(serial, c.result == ecrOk ? c.serial : "") << c.what;
-        EXPECT_FALSE(TestConnection(edtFingerPrint, edcPush, "", 0, "", 0, "", 8, c.serial, serial))
+        const TConnectionTest test = TestConnection(edtFingerPrint, edcPush, "", 0, "", 0, "", 7, c.serial);
+        EXPECT_EQ(test.connected, c.result == ecrOk) << c.what;
+        EXPECT_EQ(test.failure, c.result == ecrOk ? TConnectFailure::None : TConnectFailure::NoAnswer) << c.what;
+        EXPECT_EQ(test.serial, c.result == ecrOk ? c.serial : "") << c.what;
+        EXPECT_FALSE(TestConnection(edtFingerPrint, edcPush, "", 0, "", 0, "", 8, c.serial).connected)
             << c.what << ": another device's record";
     }
     EXPECT_TRUE(calls_->empty()); // no terminal is called

@@ -44,6 +44,8 @@ public:
         Note("Disconnect()");
         inner_->Disconnect();
     }
+    TConnectFailure LastConnectFailure() const override { return inner_->LastConnectFailure(); }
+    void ReportTransferTo(TransferProgress progress) override { inner_->ReportTransferTo(std::move(progress)); }
     bool GetSerialNumber(int32_t m, std::string& serial) override
     {
         Note("GetSerialNumber(" + std::to_string(m) + ")");

@@ -430,9 +430,10 @@ TEST(NetworkSdk, DatasetLargerThanTheCountAllowsIsRefusedBeforeItArrives)
 {
     for (const bool whole : {true, false}) {
         auto limit = std::make_shared<uint32_t>(0);
-        auto sdk = CreateNetworkSdk(GenerousTimeouts(), [&](const std::string&, uint16_t, protocol::Clock::duration) {
-            return std::make_unique<OneRecordTooMany>(5, whole, limit);
-        });
+        auto sdk = CreateNetworkSdk(GenerousTimeouts(),
+                                    [&](const std::string&, uint16_t, protocol::Clock::duration, TConnectFailure&) {
+                                        return std::make_unique<OneRecordTooMany>(5, whole, limit);
+                                    });
         ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", 4370));
         EXPECT_FALSE(sdk->ReadGeneralLogData(1)) << whole;
         EXPECT_TRUE(FetchAll(*sdk).empty());

@@ -239,12 +239,13 @@ void UpdateIniFile(const std::string& fileName, const std::function<void(IniDocu
         // Every process that writes the file takes the lock of "<file>.lock" first.
         const auto lock = sys::FileLock::TakeWithin(fileName + ".lock", sys::FileLock::Kind::Exclusive, kLockWait);
         if (!lock)
-            throw EIniFileException(fileName, "another program holds the file's lock");
+            throw EIniFileException(fileName, std::make_error_code(std::errc::device_or_resource_busy),
+                                    "another program holds the file's lock");
         IniDocument document = ReadIniFile(fileName);
         change(document);
         sys::WriteDurably(fileName, document.Text(), kIniFileMode);
     } catch (const sys::ESystemError& error) {
-        throw EIniFileException(fileName, error.Reason());
+        throw EIniFileException(fileName, error.code(), error.Reason());
     }
 }
 

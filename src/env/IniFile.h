@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace tarvik {
@@ -14,16 +15,19 @@ namespace tarvik {
 // and the system's reason apart, for a message in the user's language.
 class EIniFileException : public std::runtime_error {
 public:
-    EIniFileException(const std::string& fileName, const std::string& reason)
-        : std::runtime_error("Unable to write to " + fileName), FFileName(fileName), FReason(reason)
+    EIniFileException(const std::string& fileName, std::error_code error, const std::string& reason)
+        : std::runtime_error("Unable to write to " + fileName), FFileName(fileName), FError(error), FReason(reason)
     {
     }
 
     const std::string& FileName() const { return FFileName; }
+    // The system's error, when the system refused.
+    std::error_code Error() const { return FError; }
     const std::string& Reason() const { return FReason; }
 
 private:
     std::string FFileName;
+    std::error_code FError;
     std::string FReason;
 };
 

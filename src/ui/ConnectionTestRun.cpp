@@ -24,25 +24,27 @@ bool TConnectionTestRun::Start(const TConnectionTestSettings& settings)
         FThread.join(); // the previous test has posted its answer already
     FRunning = true;
     FThread = std::thread([this, settings, tester = FTester] {
-        bool connected = false;
+        TConnectionTest test;
+        test.failure = TConnectFailure::NoAnswer;
         try {
-            std::string serial; // the window has no use for the serial number
-            connected = tester && tester(settings.DeviceType, settings.ConnectionType, settings.ComPort,
-                                         settings.BaudRate, settings.IpAddress, settings.IpPort, settings.CommPassword,
-                                         settings.DeviceId, settings.DeviceSerialNo, serial);
+            if (tester)
+                test = tester(settings.DeviceType, settings.ConnectionType, settings.ComPort, settings.BaudRate,
+                              settings.IpAddress, settings.IpPort, settings.CommPassword, settings.DeviceId,
+                              settings.DeviceSerialNo);
         } catch (...) {
-            connected = false;
+            test = {};
+            test.failure = TConnectFailure::NoAnswer;
         }
         QMetaObject::invokeMethod(
-            this, [this, connected] { Done(connected); }, Qt::QueuedConnection);
+            this, [this, test] { Done(test); }, Qt::QueuedConnection);
     });
     return true;
 }
 
-void TConnectionTestRun::Done(bool connected)
+void TConnectionTestRun::Done(const TConnectionTest& test)
 {
     FRunning = false;
-    emit finished(connected);
+    emit finished(test);
 }
 
 } // namespace tarvik

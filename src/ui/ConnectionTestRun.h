@@ -9,15 +9,16 @@
 #include <thread>
 
 #include "core/EnrollDevice.h"
+#include "device/DeviceConnection.h"
 
 namespace tarvik {
 
-// Tries the settings and answers whether the terminal answered; the serial number goes to the last
-// argument. The program passes TestConnection; tests pass their own.
-using TConnectionTester =
-    std::function<bool(TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort,
-                       int BaudRate, const std::string& IpAddress, int IpPort, const std::string& CommPassword,
-                       int32_t DeviceId, const std::string& DeviceSerialNo, std::string& Serial)>;
+// Tries the settings and answers what the test found. The program passes TestConnection; tests
+// pass their own.
+using TConnectionTester = std::function<TConnectionTest(
+    TEnrollDevType DeviceType, TEnrollDevConnectType ConnectionType, const std::string& ComPort, int BaudRate,
+    const std::string& IpAddress, int IpPort, const std::string& CommPassword, int32_t DeviceId,
+    const std::string& DeviceSerialNo)>;
 
 // The settings of one test, as the window takes them from its fields.
 struct TConnectionTestSettings {
@@ -47,12 +48,11 @@ public:
     bool Start(const TConnectionTestSettings& settings);
 
 signals:
-    // The answer of the test: true exactly when the terminal answered. A tester that fails with
-    // an exception counts as no answer.
-    void finished(bool connected);
+    // The answer of the test. A tester that fails with an exception counts as no answer.
+    void finished(const TConnectionTest& test);
 
 private:
-    void Done(bool connected);
+    void Done(const TConnectionTest& test);
 
     TConnectionTester FTester;
     std::thread FThread;

@@ -1,11 +1,15 @@
 #include "ui/DevicesWindow.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 
 #include "core/EnrollDevicesList.h"
 #include "device/PushConnection.h"
 #include "env/Guid.h"
+#include "sdk/AddressText.h"
+#include "ui/ConnectionTestText.h"
 #include "ui/MessageDialog.h"
 #include "ui/STButton.h"
 #include "ui/STComboBox.h"
@@ -30,6 +34,17 @@ int NumberOr(const TSTEdit* field, int fallback)
     bool ok = false;
     const int value = field->text().trimmed().toInt(&ok, 10);
     return ok ? value : fallback;
+}
+
+// The largest port number and communication key that terminals take.
+constexpr int kLargestPort = 65535;
+constexpr int kLargestCommKey = 999999;
+
+// A communication key: empty (none), or digits up to kLargestCommKey.
+bool IsCommKey(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,6}$"));
+    return text.isEmpty() || (digits.match(text).hasMatch() && text.toInt() <= kLargestCommKey);
 }
 
 std::string Utf8(const QString& text)
@@ -140,11 +155,11 @@ void TFrmDevices::btnDeleteClick()
 
 void TFrmDevices::btnConnectTestClick()
 {
-    TestDeviceConnection([](bool connected) {
-        if (connected)
-            ShowInfoMessage(QStringLiteral("تم الإتصال بنجاح"));
+    TestDeviceConnection([](const TConnectionTest& test) {
+        if (test.connected)
+            ShowInfoMessage(ConnectionTestText(test));
         else
-            ShowErrorMessage(QStringLiteral("فشل الإتصال"));
+            ShowErrorMessage(ConnectionTestText(test));
     });
 }
 
@@ -246,7 +261,7 @@ void TFrmDevices::ShowDevice(int index)
     cbConnectTypecbChange();
 }
 
-void TFrmDevices::TestDeviceConnection(std::function<void(bool connected)> answer)
+void TFrmDevices::TestDeviceConnection(std::function<void(const TConnectionTest& test)> answer)
 {
     TConnectionTestSettings settings;
     settings.DeviceType = static_cast<TEnrollDevType>(cbDeviceType->currentIndex());
@@ -272,10 +287,10 @@ void TFrmDevices::TestDeviceConnection(std::function<void(bool connected)> answe
     LockWhileTesting(true);
     connect(
         FTestRun, &TConnectionTestRun::finished, this,
-        [this, answer](bool connected) {
+        [this, answer](const TConnectionTest& test) {
             btnConnectTest->setEnabled(true);
             LockWhileTesting(false);
-            answer(connected);
+            answer(test);
         },
         Qt::SingleShotConnection);
 }
@@ -285,6 +300,7 @@ void TFrmDevices::LockWhileTesting(bool locked)
     // Disabling the containers keeps each control's own state for when they are enabled again.
     pnlClient->setEnabled(!locked);
     pnlButtons->setEnabled(!locked);
+    lblConnectTesting->setVisible(locked);
     if (locked)
         setCursor(Qt::BusyCursor);
     else
@@ -334,11 +350,17 @@ bool TFrmDevices::ValidateDevice()
             return refuse("الرجاء إدخال قيمة المنفذ التسلسلي");
     }
     if (connectionType == kNetworkPosition) {
-        if (ipPort <= 0)
-            return refuse("الرجاء تحديد منفذ الشبكة");
+        if (ipPort <= 0 || ipPort > kLargestPort)
+            return refuse("الرجاء تحديد منفذ الشبكة: رقم من 1 إلى 65535");
         if (ipAddress.trimmed().isEmpty())
             return refuse("الرجاء إدخال عنوان الشبكة");
+        if (!protocol::IsAddressOrHostName(Utf8(ipAddress.trimmed())))
+            return refuse("عنوان الشبكة غير صحيح: يكتب عنوان IPv4 مثل 192.168.1.201 أو عنوان IPv6 أو اسم الجهاز في "
+                          "الشبكة");
     }
+    // Push terminals send their records without a key.
+    if (connectionType != kPushPosition && !IsCommKey(edtCommPassword->text().trimmed()))
+        return refuse("الشيفرة غير صحيحة: تكتب أرقاما فقط، من 0 إلى 999999");
     if (connectionType == kPushPosition) {
         if (serialNo.isEmpty())
             return refuse("الرجاء إدخال الرقم التسلسلي للجهاز");
@@ -387,8 +409,8 @@ void TFrmDevices::SaveDevice()
 {
     if (!ValidateDevice())
         return;
-    TestDeviceConnection([this](bool connected) {
-        if (!connected && !ShowConfirmMessage(QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")))
+    TestDeviceConnection([this](const TConnectionTest& test) {
+        if (!test.connected && !ShowConfirmMessage(QStringLiteral("الجهاز غير متصل. متأكد من الحفظ")))
             return; // the mode and what was typed stay
         const bool saved = FEditMode == emAdd ? AddNewDevice() : SaveEditedDevice();
         if (saved)

@@ -6,8 +6,12 @@
 // writes no file itself. Its messages go through the styled message dialog.
 //
 // The connection test, alone or before a save, runs off the window's thread: the window keeps
-// painting, the test button stays disabled, and until the answer comes the window takes no other
-// input and does not close.
+// painting, the test button stays disabled, a line and the busy cursor say that it works, and
+// until the answer comes the window takes no other input and does not close. Its answer says why
+// a terminal did not answer, or what one that answered holds.
+//
+// A save checks the fields first (a network device's address, port and key among them); Enter
+// saves while a device is added or changed.
 
 #include <functional>
 
@@ -16,6 +20,7 @@
 #include "ui/STForm.h"
 
 class QCheckBox;
+class QLabel;
 class QListWidget;
 
 namespace tarvik {
@@ -63,8 +68,8 @@ private:
     void ShowDevice(int index);
     void SaveDevice();
     void DeleteCurrentDevice();
-    // Runs the test with the settings on screen and hands `answer` whether the terminal answered.
-    void TestDeviceConnection(std::function<void(bool connected)> answer);
+    // Runs the test with the settings on screen and hands `answer` what it found.
+    void TestDeviceConnection(std::function<void(const TConnectionTest& test)> answer);
     bool ValidateDevice();
     bool AddNewDevice();
     bool SaveEditedDevice();
@@ -94,6 +99,8 @@ private:
     QCheckBox* chbDeviceActive;
     TSTComboBox* cbConnectType;
     TSTButton* btnConnectTest;
+    // "جاري فحص الإتصال…" beside the test button while a test runs.
+    QLabel* lblConnectTesting;
     QWidget* pnlComPortSettings;
     TSTEdit* edtComPort;
     TSTEdit* edtComBaudRate;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -149,7 +150,13 @@ void TFrmDevices::BuildControls()
     btnConnectTest = new TSTButton(QStringLiteral("btnConnectTest"), QStringLiteral("فحص الإتصال"),
                                    QStringLiteral("connect"), pnlConnectionSettings);
     btnConnectTest->setPicture(QStringLiteral("connect"), {16, 16});
-    connection->addWidget(btnConnectTest, 0, Qt::AlignLeading);
+    lblConnectTesting = new QLabel(QStringLiteral("جاري فحص الإتصال…"), pnlConnectionSettings);
+    lblConnectTesting->setObjectName(QStringLiteral("lblConnectTesting"));
+    lblConnectTesting->hide();
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(btnConnectTest);
+    testRow->addWidget(lblConnectTesting, 1);
+    connection->addLayout(testRow);
 
     // The serial, the network and the push panel share one place; the container keeps its height
     // when the connection type hides them all (USB).
@@ -224,6 +231,8 @@ void TFrmDevices::BuildControls()
     btnSave = new TSTButton(QStringLiteral("btnSave"), QStringLiteral("حفظ"), QStringLiteral("save"));
     btnCancel = new TSTButton(QStringLiteral("btnCancel"), QStringLiteral("إلغاء"), QStringLiteral("cancel"));
     pnlBtnsRespone = ButtonRow(QStringLiteral("pnlBtnsRespone"), pnlButtons, {btnSave, btnCancel});
+    // Enter saves, after the checks, while the answer buttons show.
+    btnSave->setDefault(true);
     auto* strip = new QHBoxLayout(pnlButtons);
     strip->setContentsMargins(8, 6, 8, 6);
     strip->addWidget(pnlBtnsAction);

@@ -76,9 +76,11 @@ void TFolderDialog::setVisible(bool visible)
         details->header()->setSectionResizeMode(kDateModifiedColumn, QHeaderView::ResizeToContents);
 }
 
-QString ChooseFolder(QWidget* parent)
+QString ChooseFolder(QWidget* parent, const QString& current)
 {
     TFolderDialog dialog(parent);
+    if (!current.isEmpty() && QDir(current).exists())
+        dialog.setDirectory(current);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

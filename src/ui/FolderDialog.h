@@ -1,7 +1,7 @@
 #pragma once
 // The folder choice of the settings window: the desktop's own folder dialog where the platform
 // offers one, Qt's otherwise (in Arabic, right to left, its paths reading left to right). Folders
-// only; no title and no starting folder are given.
+// only; no title is given. It opens at the folder chosen before, when that still exists.
 
 #include <QFileDialog>
 
@@ -16,7 +16,8 @@ public:
     void setVisible(bool visible) override;
 };
 
-// Shows the folder dialog modally: the chosen folder's full path, or nothing when it was cancelled.
-QString ChooseFolder(QWidget* parent);
+// Shows the folder dialog modally at `current` (where it exists): the chosen folder's full path, or
+// nothing when it was cancelled.
+QString ChooseFolder(QWidget* parent, const QString& current);
 
 } // namespace tarvik

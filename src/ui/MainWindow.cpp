@@ -209,7 +209,8 @@ void TfrmMain::saveDeviceList()
     try {
         WriteDevicesFile(*FDevicesList);
     } catch (const sys::ESystemError& error) {
-        ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.Path(), error.Reason(),
+        ShowPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"), error.Path(), error.code(),
+                                       error.Reason(),
                                        QStringLiteral("التغييرات باقية في البرنامج وتحفظ مع التغيير التالي.")),
                          QApplication::activeWindow());
     }

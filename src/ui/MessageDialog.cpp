@@ -174,9 +174,10 @@ void TFDialog::FitMessage()
 
 void TFDialog::keyPressEvent(QKeyEvent* event)
 {
-    // A hidden Cancel takes no key: Esc then does nothing.
+    // A message with OK alone has nothing to cancel: Esc closes it as OK does.
     if (event->key() == Qt::Key_Escape && !Btn_Cancel->isVisible()) {
         event->accept();
+        accept();
         return;
     }
     TSTForm::keyPressEvent(event);

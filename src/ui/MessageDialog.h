@@ -4,9 +4,9 @@
 //
 // It is modal to the window that is modal when it opens, if any, which meanwhile blocks no other
 // window: the main window therefore stays usable while it shows, and activating any other window
-// closes it as cancelled. Esc cancels only
-// while Cancel shows. A long message wraps, and the dialog grows up to a limit to show all of it;
-// beyond that the message scrolls. Pressing a mouse button on the message drags the dialog.
+// closes it as cancelled. Esc cancels a question and closes a message with OK alone. A long message wraps, and the
+// dialog grows up to a limit to show all of it; beyond that the message scrolls. Pressing a mouse button on the message
+// drags the dialog.
 
 #include <QColor>
 #include <QString>

@@ -85,24 +85,24 @@ tarvik--TSTButton[flat="true"]:hover { background-color: rgba(255, 255, 255, 40)
 tarvik--TSTButton[flat="true"]:pressed { background-color: rgba(255, 255, 255, 70); }
 
 tarvik--TSTEdit QLabel, tarvik--TSTComboBox QLabel { color: #212121; }
-QLineEdit, QComboBox, QTimeEdit {
+QLineEdit, QComboBox, QAbstractSpinBox {
   background-color: white; border: 1px solid #b0b7c3; border-radius: 3px; padding: 2px 4px;
   selection-background-color: %1;
 }
-QLineEdit:focus, QComboBox:focus, QTimeEdit:focus { border: 1px solid %1; }
+QLineEdit:focus, QComboBox:focus, QAbstractSpinBox:focus { border: 1px solid %1; }
 QLineEdit:read-only { background-color: #eceff3; }
-QTimeEdit { padding-right: 20px; }
-QTimeEdit::up-button, QTimeEdit::down-button {
+QAbstractSpinBox { padding-right: 20px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
   subcontrol-origin: padding; width: 18px; border-left: 1px solid #b0b7c3; background-color: #eceff3;
 }
-QTimeEdit::up-button { subcontrol-position: top right; border-bottom: 1px solid #b0b7c3; }
-QTimeEdit::down-button { subcontrol-position: bottom right; }
-QTimeEdit::up-button:hover, QTimeEdit::down-button:hover { background-color: #dde3ea; }
-QTimeEdit::up-arrow { image: url(:/pictures/arrow-up.svg); width: 9px; height: 9px; }
-QTimeEdit::down-arrow { image: url(:/pictures/arrow-down.svg); width: 9px; height: 9px; }
-QTimeEdit::up-arrow:disabled, QTimeEdit::up-arrow:off { image: url(:/pictures/arrow-up-off.svg); }
-QTimeEdit::down-arrow:disabled, QTimeEdit::down-arrow:off { image: url(:/pictures/arrow-down-off.svg); }
-QLineEdit:disabled, QComboBox:disabled, QTimeEdit:disabled { background-color: #e4e6ea; color: #8a8f98; }
+QAbstractSpinBox::up-button { subcontrol-position: top right; border-bottom: 1px solid #b0b7c3; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background-color: #dde3ea; }
+QAbstractSpinBox::up-arrow { image: url(:/pictures/arrow-up.svg); width: 9px; height: 9px; }
+QAbstractSpinBox::down-arrow { image: url(:/pictures/arrow-down.svg); width: 9px; height: 9px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url(:/pictures/arrow-up-off.svg); }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: url(:/pictures/arrow-down-off.svg); }
+QLineEdit:disabled, QComboBox:disabled, QAbstractSpinBox:disabled { background-color: #e4e6ea; color: #8a8f98; }
 
 /* Qt's own dialogs (the plain message box, the folder dialog) show their buttons' texts alone, as
    the program's dialogs do: where the desktop adds pictures to them, Qt draws a right-to-left

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTimeEdit>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +16,7 @@
 #include "ui/STButton.h"
 #include "ui/STEdit.h"
 #include "ui/STPanel.h"
+#include "ui/TimeEdit.h"
 
 namespace tarvik {
 
@@ -48,7 +48,7 @@ TfrmSettings::TfrmSettings(QWidget* parent)
       edtImportedDataDir(new TSTEdit(QStringLiteral("edtImportedDataDir"),
                                      QStringLiteral("مسار حفظ البيانات المستوردة"), TInputType::Text, this)),
       chbAutoImport(new QCheckBox(QStringLiteral("الإستيراد التلقائي لبيانات الدوام الساعة :"), this)),
-      dtpImportTime(new QTimeEdit(QTime(16, 0), this)),
+      dtpImportTime(new TTimeEdit(this)),
       chbSaveExportedData(new QCheckBox(QStringLiteral("الإحتفاظ بنسخة من البيانات المستوردة الساعة :"), this)),
       btnSave(new TSTButton(QStringLiteral("btnSave"), QStringLiteral("حفظ"), QStringLiteral("save"), this)),
       btnCancel(new TSTButton(QStringLiteral("btnCancel"), QStringLiteral("إلغاء"), QStringLiteral("cancel"), this))
@@ -78,16 +78,17 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     chbAutoImport->setObjectName(QStringLiteral("chbAutoImport"));
     chbAutoImport->setChecked(true);
     dtpImportTime->setObjectName(QStringLiteral("dtpImportTime"));
-    // A clock time reads left to right ("04:00 PM"), its arrows at its right end. Set before the
-    // format: in a right-to-left picker the format's sections are stored reversed.
+    // A clock time reads left to right ("16:00"), its arrows at its right end.
     dtpImportTime->setLayoutDirection(Qt::LeftToRight);
-    dtpImportTime->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    dtpImportTime->setTime(QTime(16, 0));
     dtpImportTime->setFixedWidth(110);
     chbSaveExportedData->setObjectName(QStringLiteral("chbSaveExportedData"));
     chbSaveExportedData->hide();
 
     for (TSTButton* button : {btnSave, btnCancel})
         button->setFixedSize(kButtonSize);
+    // Enter saves, wherever the focus is but on Cancel.
+    btnSave->setDefault(true);
 
     auto* autoImport = new QHBoxLayout;
     autoImport->addWidget(chbAutoImport);
@@ -142,8 +143,8 @@ void TfrmSettings::saveSettingsFromControls()
         SaveSettings({});
     } catch (const EIniFileException& error) {
         // The window stays open for another try or a cancel; the values above are in memory.
-        ShowErrorMessage(FileErrorText(QStringLiteral("تعذر حفظ الإعدادات في الملف"), error.FileName(), error.Reason(),
-                                       QStringLiteral("لم تحفظ الإعدادات، يمكن المحاولة مرة أخرى.")));
+        ShowErrorMessage(FileErrorText(QStringLiteral("تعذر حفظ الإعدادات في الملف"), error.FileName(), error.Error(),
+                                       error.Reason(), QStringLiteral("لم تحفظ الإعدادات، يمكن المحاولة مرة أخرى.")));
         return;
     }
     accept();
@@ -152,7 +153,7 @@ void TfrmSettings::saveSettingsFromControls()
 void TfrmSettings::edtImportedDataDirButtonClick()
 {
     // A cancelled dialog changes nothing.
-    const QString folder = ChooseFolder(this);
+    const QString folder = ChooseFolder(this, edtImportedDataDir->text());
     if (!folder.isEmpty())
         edtImportedDataDir->setText(folder);
 }

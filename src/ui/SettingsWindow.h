@@ -1,20 +1,21 @@
 #pragma once
 // TfrmSettings: the modal settings window. It edits the folder for imported data (chosen through
 // the system folder dialog only), the automatic daily import and its time, and writes all the
-// settings when the administrator saves. Cancel, Esc and the close box save nothing. A save that
-// fails shows its error and leaves the window open, with the edited values already in memory.
+// settings when the administrator saves. Enter saves; Cancel, Esc and the close box save nothing. A
+// save that fails shows its error and leaves the window open, with the edited values already in
+// memory. The import time is typed or stepped, and what it says is what is saved.
 
 #include "ui/STForm.h"
 
 class QCheckBox;
 class QRadioButton;
-class QTimeEdit;
 
 namespace tarvik {
 
 class TSTButton;
 class TSTEdit;
 class TSTPanel;
+class TTimeEdit;
 
 class TfrmSettings : public TSTForm {
     Q_OBJECT
@@ -36,7 +37,7 @@ private:
     QRadioButton* RadioButton1;
     TSTEdit* edtImportedDataDir;
     QCheckBox* chbAutoImport;
-    QTimeEdit* dtpImportTime;
+    TTimeEdit* dtpImportTime;
     QCheckBox* chbSaveExportedData;
     TSTButton* btnSave;
     TSTButton* btnCancel;

@@ -12,8 +12,9 @@
 namespace tarvik::test {
 namespace {
 
-const QString kConnected = QStringLiteral("تم الإتصال بنجاح");
-const QString kNotConnected = QStringLiteral("فشل الإتصال");
+// A push terminal tells nothing of itself but the serial number it is known by.
+const QString kConnected = QStringLiteral("تم الإتصال بنجاح\nالرقم\u00A0التسلسلي\u00A0:\u00A0CQZ7");
+const QString kNotConnected = NotConnectedText(TConnectFailure::NoAnswer);
 const QString kSaveAnyway = QStringLiteral("الجهاز غير متصل. متأكد من الحفظ");
 
 class DevicesWindowPushTest : public DevicesWindowFixture {

@@ -21,12 +21,19 @@
 #include <vector>
 
 #include "core/EnrollDevicesList.h"
+#include "ui/ConnectionTestText.h"
 #include "ui/DevicesWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/STComboBox.h"
 #include "ui/STEdit.h"
 
 namespace tarvik::test {
+
+// The answer to a connection test that failed, with its reason on the second line, unwrapped.
+inline QString NotConnectedText(TConnectFailure why)
+{
+    return QStringLiteral("فشل الإتصال\n") + ConnectFailureText(why).replace(QChar(' '), QChar(0x00A0));
+}
 
 // A stored device, with values that make each field tell itself apart.
 struct TStoredDevice {
@@ -116,16 +123,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    // Answers `answer` and records the settings it was asked to try.
+    // Answers `answer` (no answer, when false) and records the settings it was asked to try.
     TConnectionTester RecordingTester()
     {
         return [this](TEnrollDevType type, TEnrollDevConnectType connection, const std::string& comPort, int baudRate,
                       const std::string& ipAddress, int ipPort, const std::string& password, int32_t deviceId,
-                      const std::string& serialNo, std::string& serial) {
+                      const std::string& serialNo) {
             std::lock_guard lock(triedLock);
             tried.push_back({type, connection, comPort, baudRate, ipAddress, ipPort, password, deviceId, serialNo});
-            serial = "SERIAL";
-            return answer;
+            TConnectionTest test;
+            test.connected = answer;
+            test.failure = answer ? TConnectFailure::None : TConnectFailure::NoAnswer;
+            return test;
         };
     }
 

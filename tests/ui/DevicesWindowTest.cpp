@@ -450,12 +450,12 @@ TEST_F(DevicesWindowTest, TheTestTriesTheSettingsOnScreenInEveryMode)
     Open();
     EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("تم الإتصال بنجاح")});
     answer = false;
-    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("فشل الإتصال")});
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{NotConnectedText(TConnectFailure::NoAnswer)});
 
     Click("btnEdit");
     Type("edtIpAddress", QStringLiteral(" 10.1.1.2 "));
     Type("edtCommPassword", QStringLiteral("5 "));
-    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("فشل الإتصال")});
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{NotConnectedText(TConnectFailure::NoAnswer)});
     EXPECT_EQ(window->EditMode(), emEdit);
     Click("btnCancel");
 
@@ -504,8 +504,8 @@ TEST_F(DevicesWindowTest, TheTestTakesItsOwnNumbersForFieldsWithoutOne)
 
 TEST_F(DevicesWindowTest, AFailingTesterCountsAsNoAnswer)
 {
-    Open([](auto&&...) -> bool { throw std::runtime_error("no SDK"); });
-    EXPECT_EQ(Press("btnConnectTest"), QStringList{QStringLiteral("فشل الإتصال")});
+    Open([](auto&&...) -> TConnectionTest { throw std::runtime_error("no SDK"); });
+    EXPECT_EQ(Press("btnConnectTest"), QStringList{NotConnectedText(TConnectFailure::NoAnswer)});
     EXPECT_TRUE(Control<QWidget>("btnConnectTest")->isEnabled());
 }
 
@@ -528,12 +528,16 @@ TEST_F(DevicesWindowTest, TheWindowStaysLiveButLockedWhileTheTestRuns)
     } releaser{release};
     Open([gate](auto&&...) {
         gate.wait();
-        return true;
+        return TConnectionTest{.connected = true};
     });
 
     Click("btnConnectTest");
     auto* test = Control<QWidget>("btnConnectTest");
     EXPECT_FALSE(test->isEnabled());
+    // It says that it works.
+    EXPECT_TRUE(Control<QLabel>("lblConnectTesting")->isVisible());
+    EXPECT_EQ(Control<QLabel>("lblConnectTesting")->text(), QStringLiteral("جاري فحص الإتصال…"));
+    EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
 
     QTimer tick;
     QSignalSpy ticked(&tick, &QTimer::timeout);
@@ -554,11 +558,88 @@ TEST_F(DevicesWindowTest, TheWindowStaysLiveButLockedWhileTheTestRuns)
     FinishTest();
     EXPECT_EQ(watch.texts, QStringList{QStringLiteral("تم الإتصال بنجاح")});
     EXPECT_TRUE(test->isEnabled());
+    EXPECT_FALSE(Control<QLabel>("lblConnectTesting")->isVisible());
+    EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(Control<QWidget>("btnAdd")->isEnabled());
     EXPECT_TRUE(Control<QWidget>("lbDevices")->isEnabled());
     EXPECT_TRUE(Field("edtDeviceId")->edit()->isVisible());
     EXPECT_FALSE(Field("edtDeviceId")->isEnabled()) << "the view mode's own states come back";
     EXPECT_EQ(changes, 0);
+}
+
+// What a test that connected says of the terminal: each fact it told on a line of its own, the
+// clock's drift in the two largest units that say it.
+TEST(ConnectionTestText, SaysEachFactTheTerminalToldOnALineOfItsOwn)
+{
+    const auto text = [](std::optional<int32_t> records, std::optional<int32_t> capacity,
+                         std::optional<std::chrono::seconds> drift) {
+        TConnectionTest test;
+        test.connected = true;
+        test.serial = "SN-1";
+        test.records = records;
+        test.capacity = capacity;
+        test.drift = drift;
+        return ConnectionTestText(test);
+    };
+    // Each fact's line unwrapped: no blank in it where it could break.
+    const auto line = [](const char* text) {
+        return QChar('\n') + QString::fromUtf8(text).replace(QChar(' '), QChar(0x00A0));
+    };
+    const QString head = QStringLiteral("تم الإتصال بنجاح") + line("الرقم التسلسلي : SN-1");
+    const struct {
+        QString got, expected;
+    } cases[] = {
+        {text(std::nullopt, std::nullopt, std::nullopt), head},
+        {text(12, 100000, std::nullopt), head + line("الحركات في الجهاز : 12 من 100000")},
+        {text(12, 0, std::nullopt), head + line("الحركات في الجهاز : 12")},
+        {text(std::nullopt, std::nullopt, std::chrono::seconds{0}), head + line("ساعة الجهاز مطابقة لهذا الحاسب")},
+        {text(std::nullopt, std::nullopt, std::chrono::seconds{59}),
+         head + line("ساعة الجهاز متقدمة عن هذا الحاسب 59 ثانية")},
+        {text(std::nullopt, std::nullopt, std::chrono::seconds{-120}),
+         head + line("ساعة الجهاز متأخرة عن هذا الحاسب 2 دقيقة")},
+        {text(std::nullopt, std::nullopt, std::chrono::seconds{-3725}),
+         head + line("ساعة الجهاز متأخرة عن هذا الحاسب 1 ساعة و 2 دقيقة")},
+        {text(std::nullopt, std::nullopt, std::chrono::seconds{2 * 86400 + 3 * 3600 + 59}),
+         head + line("ساعة الجهاز متقدمة عن هذا الحاسب 2 يوم و 3 ساعة")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected);
+}
+
+// Enter in a field saves the device being added or changed, after the checks; in the view mode
+// there is nothing to save and Enter changes nothing.
+TEST_F(DevicesWindowTest, EnterSavesAfterTheChecks)
+{
+    StoreThree();
+    Open();
+    const auto enterIn = [this](const char* name) {
+        window->activateWindow(); // the offscreen platform leaves no window active after a message
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* edit = Field(name)->edit();
+        edit->setFocus();
+        MessageWatch watch;
+        QTest::keyClick(edit, Qt::Key_Return);
+        FinishTest();
+        return watch.texts;
+    };
+    EXPECT_TRUE(enterIn("edtDeviceName").isEmpty());
+    EXPECT_EQ(window->EditMode(), emView);
+    EXPECT_EQ(changes, 0);
+
+    Click("btnAdd");
+    Choose("cbConnectType", edcEtherNet);
+    Type("edtIpAddress", QStringLiteral("10.9.9.9"));
+    Type("edtIpPort", QStringLiteral("99999"));
+    EXPECT_EQ(enterIn("edtIpPort"), QStringList{QStringLiteral("الرجاء إدخال اسم الجهاز")});
+    Type("edtDeviceName", QStringLiteral("Side Gate"));
+    EXPECT_EQ(enterIn("edtDeviceName"), QStringList{QStringLiteral("الرجاء تحديد منفذ الشبكة: رقم من 1 إلى 65535")});
+    EXPECT_EQ(window->EditMode(), emAdd);
+    EXPECT_EQ(changes, 0);
+    Type("edtIpPort", QStringLiteral("4370"));
+    EXPECT_TRUE(enterIn("edtDeviceName").isEmpty());
+    EXPECT_EQ(window->EditMode(), emView);
+    ASSERT_EQ(changes, 1);
+    EXPECT_EQ(devices[devices.Count() - 1].DeviceName, "Side Gate");
 }
 
 TEST_F(DevicesWindowTest, DeleteAsksAndShowsTheLastDevice)
@@ -690,8 +771,11 @@ const char* const kAddressTaken = "إعدادات الإتصال مكررة مع
 const char* const kNoName = "الرجاء إدخال اسم الجهاز";
 const char* const kNoSpeed = "الرجاء تحديد السرعة";
 const char* const kNoSerialPort = "الرجاء إدخال قيمة المنفذ التسلسلي";
-const char* const kNoNetworkPort = "الرجاء تحديد منفذ الشبكة";
+const char* const kNoNetworkPort = "الرجاء تحديد منفذ الشبكة: رقم من 1 إلى 65535";
 const char* const kNoAddress = "الرجاء إدخال عنوان الشبكة";
+const char* const kBadAddress =
+    "عنوان الشبكة غير صحيح: يكتب عنوان IPv4 مثل 192.168.1.201 أو عنوان IPv6 أو اسم الجهاز في الشبكة";
+const char* const kBadKey = "الشيفرة غير صحيحة: تكتب أرقاما فقط، من 0 إلى 999999";
 const char* const kSerialNoTaken = "الرقم التسلسلي مكرر مع جهاز آخر";
 const char* const kNoSerialNo = "الرجاء إدخال الرقم التسلسلي للجهاز";
 const char* const kBadPushAddress = "عنوان الشبكة غير صحيح";
@@ -772,6 +856,49 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"edtIpAddress", "10.0.0.1"}, {"edtIpPort", "4370"}},
                   kAddressTaken},
         CheckCase{"EditEmptyName", emEdit, -1, {{"edtDeviceName", ""}}, kNoName}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+// A network terminal's address, port and communication key, as a terminal can take them.
+CheckCase NetworkCase(const char* title, const char* address, const char* port, const char* key, const char* message)
+{
+    return CheckCase{title,
+                     emAdd,
+                     edcEtherNet,
+                     {{"edtDeviceName", "N"}, {"edtIpAddress", address}, {"edtIpPort", port}, {"edtCommPassword", key}},
+                     message};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetworkFieldCases, SaveCheckTest,
+    ::testing::Values(NetworkCase("IPv4Address", "192.168.1.201", "4370", "0", nullptr),
+                      NetworkCase("IPv4AddressWithBlanksAround", " 10.0.0.5 ", "4370", "", nullptr),
+                      NetworkCase("IPv6Address", "fe80::1", "4370", "", nullptr),
+                      NetworkCase("IPv6Loopback", "::1", "4370", "", nullptr),
+                      NetworkCase("HostName", "gate-1.site.example", "4370", "", nullptr),
+                      NetworkCase("HostNameOfOneLabel", "gate1", "4370", "", nullptr),
+                      NetworkCase("IPv4PartAbove255", "127.0.0.300", "4370", "", kBadAddress),
+                      NetworkCase("IPv4WithTooFewParts", "10.0.5", "4370", "", kBadAddress),
+                      NetworkCase("AddressWithABlankInside", "10.0 .0.5", "4370", "", kBadAddress),
+                      NetworkCase("AddressWithAPort", "10.0.0.5:4370", "4370", "", kBadAddress),
+                      NetworkCase("LabelEndingInAHyphen", "gate-.site", "4370", "", kBadAddress),
+                      NetworkCase("AddressWithAnUnderscore", "gate_1", "4370", "", kBadAddress),
+                      NetworkCase("BadIPv6Address", "fe80::1::2", "4370", "", kBadAddress),
+                      NetworkCase("PortOne", "10.0.0.5", "1", "", nullptr),
+                      NetworkCase("PortHighest", "10.0.0.5", "65535", "", nullptr),
+                      NetworkCase("PortAboveTheHighest", "10.0.0.5", "65536", "", kNoNetworkPort),
+                      NetworkCase("PortFarAbove", "10.0.0.5", "99999", "", kNoNetworkPort),
+                      NetworkCase("PortBeforeAddress", "127.0.0.300", "99999", "", kNoNetworkPort),
+                      NetworkCase("KeyHighest", "10.0.0.5", "4370", "999999", nullptr),
+                      NetworkCase("KeyWithBlanksAround", "10.0.0.5", "4370", " 42 ", nullptr),
+                      NetworkCase("KeyAboveTheHighest", "10.0.0.5", "4370", "1000000", kBadKey),
+                      NetworkCase("KeyWithLetters", "10.0.0.5", "4370", "12ab", kBadKey),
+                      NetworkCase("NegativeKey", "10.0.0.5", "4370", "-1", kBadKey),
+                      NetworkCase("AddressBeforeKey", "127.0.0.300", "4370", "12ab", kBadAddress),
+                      CheckCase{"KeyOfASerialDevice",
+                                emAdd,
+                                edcSerial,
+                                {{"edtDeviceName", "N"}, {"edtComPort", "COM3"}, {"edtCommPassword", "x1"}},
+                                kBadKey}),
     [](const auto& info) { return std::string(info.param.title); });
 
 // A terminal that sends its own records is known to the receiver by its serial number alone, and

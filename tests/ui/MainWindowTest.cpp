@@ -304,7 +304,8 @@ TEST_F(MainWindowTest, AFailedWriteOfTheListIsShownAndTheListKept)
     // The file may wrap after each folder (a zero-width space follows each "/").
     EXPECT_TRUE(QString(messages.shown[0]).remove(QChar(0x200B)).contains(QString::fromStdString(GetDevicesFilePath())))
         << messages.shown[0].toStdString();
-    EXPECT_TRUE(messages.shown[0].contains(QStringLiteral("directory"))) << "the system's reason";
+    // The system's reason, in Arabic.
+    EXPECT_TRUE(messages.shown[0].contains(QStringLiteral("المسار مجلد وليس ملفا"))) << messages.shown[0].toStdString();
     EXPECT_EQ(window->DevicesList().Count(), 1);
 
     // Once the file can be written, the next change saves everything.

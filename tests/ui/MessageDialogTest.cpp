@@ -150,19 +150,10 @@ TEST_P(DialogTest, CancelEscAndLossOfFocusAnswerFalse)
     EXPECT_FALSE(Answer(GetParam().kind, TEnd::OtherWindowActivated));
 }
 
-TEST_F(DialogOverMainWindow, EscDoesNothingWhileCancelIsHidden)
+TEST_F(DialogOverMainWindow, EscClosesAMessageWithOkAlone)
 {
-    for (const TDialogKind kind : {dkError, dkInformation}) {
-        bool stillOpen = false;
-        EXPECT_TRUE(Ask(kind, QStringLiteral("خطأ"), [&](TFDialog* dialog) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QCoreApplication::processEvents();
-            stillOpen = dialog->isVisible();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-        })) << kind;
-        EXPECT_TRUE(stillOpen) << kind;
-    }
+    for (const TDialogKind kind : {dkError, dkInformation})
+        EXPECT_TRUE(Answer(kind, TEnd::Esc)) << kind;
 }
 
 // While a dialog asks over the devices window, the main window answers a click (its about button);

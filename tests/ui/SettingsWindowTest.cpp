@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimeEdit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "ui/STEdit.h"
 #include "ui/STPanel.h"
 #include "ui/SettingsWindow.h"
+#include "ui/TimeEdit.h"
 
 namespace tarvik {
 namespace {
@@ -45,10 +45,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
-    void TearDown() override
-    {
-        QLocale::setDefault(FOldLocale);
-    }
+    void TearDown() override { QLocale::setDefault(FOldLocale); }
 
     // Opens the window as the program does and runs `action` in it once it shows. Returns whether
     // the window freed itself after it closed.
@@ -78,7 +75,7 @@ protected:
     }
     static TSTEdit* Folder(QWidget* w) { return Control<TSTEdit>(w, "edtImportedDataDir"); }
     static QCheckBox* AutoImportBox(QWidget* w) { return Control<QCheckBox>(w, "chbAutoImport"); }
-    static QTimeEdit* Picker(QWidget* w) { return Control<QTimeEdit>(w, "dtpImportTime"); }
+    static TTimeEdit* Picker(QWidget* w) { return Control<TTimeEdit>(w, "dtpImportTime"); }
     static QPushButton* Button(QWidget* w, const char* name) { return Control<QPushButton>(w, name); }
 
     QString TempPath(const QString& name) const
@@ -111,7 +108,7 @@ TEST_F(SettingsWindowTest, ShowsTheDocumentedControls)
         EXPECT_TRUE(folder->isReadOnly());
         EXPECT_TRUE(folder->sideButton()->isVisible());
         EXPECT_EQ(AutoImportBox(window)->text(), QStringLiteral("الإستيراد التلقائي لبيانات الدوام الساعة :"));
-        EXPECT_EQ(Picker(window)->displayFormat(), QStringLiteral("hh:mm AP"));
+        EXPECT_EQ(Picker(window)->text(), QStringLiteral("12:00")) << "24 hours, the time of the settings";
         auto* hidden = Control<QCheckBox>(window, "chbSaveExportedData");
         EXPECT_EQ(hidden->text(), QStringLiteral("الإحتفاظ بنسخة من البيانات المستوردة الساعة :"));
         EXPECT_FALSE(hidden->isVisible());
@@ -159,14 +156,14 @@ TEST_P(SettingsLoadTest, ControlsShowTheSettingsInMemory)
 
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsLoadTest,
                          ::testing::Values(LoadCase{"WithoutASettingsFile", [] { LoadSettings(); }, nullptr, true,
-                                                    "12:00 PM"},
+                                                    "12:00"},
                                            LoadCase{"AutomaticImportOff",
                                                     [] {
                                                         AutoImport = false;
                                                         ImportedDataDir = "/srv/بيانات الدوام";
                                                         ImportTime = 7.5 * kHour;
                                                     },
-                                                    "/srv/بيانات الدوام", false, "07:30 AM"},
+                                                    "/srv/بيانات الدوام", false, "07:30"},
                                            LoadCase{"AfternoonAndEmptyFolder",
                                                     [] {
                                                         ImportedDataDir.clear();
@@ -175,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, SettingsLoadTest,
                                                         ResetSettings();
                                                         LoadSettings();
                                                     },
-                                                    "", true, "11:45 PM"}),
+                                                    "", true, "23:45"}),
                          [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindowTest, SaveWritesEverySettingAndCloses)
@@ -260,7 +257,7 @@ TEST_F(SettingsWindowTest, TimePickerIsEnabledExactlyWhileTheAutomaticImportIsCh
     AutoImport = false;
     EXPECT_TRUE(Open([&](TfrmSettings* window) {
         QCheckBox* box = AutoImportBox(window);
-        QTimeEdit* picker = Picker(window);
+        TTimeEdit* picker = Picker(window);
         EXPECT_FALSE(picker->isEnabled());
         QTest::mouseClick(box, Qt::LeftButton);
         EXPECT_TRUE(box->isChecked());
@@ -289,7 +286,7 @@ TEST_F(SettingsWindowTest, FolderDialogSetsTheFolderAndItsCancelChangesNothing)
             [&](QFileDialog* dialog) {
                 EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
                 EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-                EXPECT_EQ(dialog->directory(), QDir::current()) << "no starting folder is given";
+                EXPECT_EQ(dialog->directory(), QDir::current()) << "a folder that does not exist is no place to start";
                 // No title is given: Qt's own, in Arabic, as are its other texts.
                 EXPECT_TRUE(dialog->windowTitle().contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))))
                     << dialog->windowTitle().toStdString();
@@ -304,6 +301,110 @@ TEST_F(SettingsWindowTest, FolderDialogSetsTheFolderAndItsCancelChangesNothing)
         EXPECT_EQ(Folder(window)->text(), chosen);
         window->reject();
     }));
+}
+
+TEST_F(SettingsWindowTest, FolderDialogOpensAtTheCurrentFolder)
+{
+    const QString current = TempPath(QStringLiteral("الحالي"));
+    ASSERT_TRUE(QDir().mkpath(current));
+    ImportedDataDir = current.toStdString();
+    EXPECT_TRUE(Open([&](TfrmSettings* window) {
+        QString shownAt;
+        WhenModalShows<QFileDialog>(
+            [&](QFileDialog* dialog) {
+                shownAt = dialog->directory().absolutePath();
+                dialog->reject();
+            },
+            window);
+        QTest::mouseClick(Folder(window)->sideButton(), Qt::LeftButton);
+        EXPECT_EQ(shownAt, QDir(current).absolutePath());
+        window->reject();
+    }));
+}
+
+// Types `text` key by key, Arabic letters too (QTest's own typing knows only ASCII keys).
+void TypeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// What is typed into the time field, as an administrator types it: select all, type, then save
+// with the button or Enter, the field still holding the focus.
+struct TypedTimeCase {
+    const char* typed;
+    QTime saved; // invalid: the field keeps the time it had (08:15)
+};
+
+TEST_F(SettingsWindowTest, TheTimeTypedIsTheTimeSaved)
+{
+    const TypedTimeCase cases[] = {
+        {"07:30", QTime(7, 30)},
+        {"7:30", QTime(7, 30)},
+        {"0730", QTime(7, 30)},
+        {"19:05", QTime(19, 5)},
+        {"0:00", QTime(0, 0)},
+        {"23:59", QTime(23, 59)},
+        {"7", QTime(7, 0)},
+        {"07:30 ص", QTime(7, 30)},
+        {"7:30 م", QTime(19, 30)},
+        {"12:10 ص", QTime(0, 10)},
+        {"12:10 م", QTime(12, 10)},
+        {"07:30 مساءً", QTime(19, 30)},
+        {"09:00 صباحا", QTime(9, 0)},
+        {"07:30 AM", QTime(7, 30)},
+        {"07:30 pm", QTime(19, 30)},
+        {"24:00", QTime()},
+        {"07:60", QTime()},
+        {"13:00 م", QTime()},
+        {"", QTime()},
+    };
+    for (const bool byEnter : {false, true}) {
+        for (const TypedTimeCase& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (byEnter ? " then Enter" : " then Save"));
+            ImportTime = 8.25 * kHour;
+            AutoImport = true;
+            EXPECT_TRUE(Open([&](TfrmSettings* window) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                TTimeEdit* picker = Picker(window);
+                picker->setFocus();
+                QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(picker, Qt::Key_Backspace);
+                TypeKeys(picker, QString::fromUtf8(c.typed));
+                if (byEnter)
+                    QTest::keyClick(picker, Qt::Key_Return);
+                else
+                    QTest::mouseClick(Button(window, "btnSave"), Qt::LeftButton);
+                EXPECT_FALSE(window->isVisible()) << "saved and closed";
+            }));
+            const QTime saved = c.saved.isValid() ? c.saved : QTime(8, 15);
+            EXPECT_NEAR(ImportTime, (saved.hour() + saved.minute() / 60.0) * kHour, 1e-9);
+        }
+    }
+}
+
+TEST_F(SettingsWindowTest, TheTimeIsSteppedByTheHourOrTheMinuteWhereTheCursorStands)
+{
+    ImportTime = 23.5 * kHour;
+    EXPECT_TRUE(Open([&](TfrmSettings* window) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        TTimeEdit* picker = Picker(window);
+        picker->setFocus();
+        auto* edit = picker->findChild<QLineEdit*>();
+        edit->setCursorPosition(1);
+        QTest::keyClick(picker, Qt::Key_Up);
+        EXPECT_EQ(picker->text(), QStringLiteral("00:30")) << "round the clock";
+        edit->setCursorPosition(4);
+        QTest::keyClick(picker, Qt::Key_Down);
+        EXPECT_EQ(picker->text(), QStringLiteral("00:29"));
+        // Typed, then left: the text says the time in its own form.
+        edit->selectAll();
+        TypeKeys(picker, QStringLiteral("6:05 م"));
+        Folder(window)->setFocus();
+        EXPECT_EQ(picker->text(), QStringLiteral("18:05"));
+        QTest::mouseClick(Button(window, "btnSave"), Qt::LeftButton);
+    }));
+    EXPECT_NEAR(ImportTime, (18 + 5 / 60.0) * kHour, 1e-9);
 }
 
 TEST_F(SettingsWindowTest, FailingSaveShowsItsErrorAndLeavesTheWindowOpen)
@@ -326,15 +427,15 @@ TEST_F(SettingsWindowTest, FailingSaveShowsItsErrorAndLeavesTheWindowOpen)
         stillOpen = window->isVisible();
         window->reject();
     }));
-    // An Arabic sentence, then the file and the system's reason on lines of their own, each kept
-    // left to right inside the right-to-left message.
+    // An Arabic sentence, then the file, kept left to right inside the right-to-left message, and
+    // the system's reason in Arabic, on lines of their own.
     const QStringList lines = shownError.split(QChar('\n'));
     ASSERT_EQ(lines.size(), 4) << shownError.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("تعذر حفظ الإعدادات في الملف"));
     // The file may wrap after each folder (a zero-width space follows each "/").
     EXPECT_EQ(QString(lines[1]).remove(QChar(0x200B)),
               QStringLiteral("\u200F\u2066%1\u2069").arg(QString::fromStdString(settingsFile)));
-    EXPECT_EQ(lines[2], QStringLiteral("\u200F\u2066%1\u2069").arg(QString::fromUtf8(std::strerror(EISDIR))));
+    EXPECT_EQ(lines[2], QStringLiteral("المسار مجلد وليس ملفا"));
     EXPECT_FALSE(lines[3].isEmpty());
     EXPECT_TRUE(stillOpen);
     // The edited values reached the settings in memory before the write failed.

@@ -5,14 +5,17 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "ImportWindowShots.h"
 #include "core/EnrollDevicesList.h"
 #include "env/ProgramFolder.h"
 #include "service/MemoryServiceBackend.h"
 #include "ui/AboutBox.h"
+#include "ui/ConnectionTestText.h"
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
 #include "ui/FolderDialog.h"
@@ -62,16 +65,38 @@ void AddDemoDevices(TEnrollDevicesList& devices, TEnrollDevConnectType first)
             add[other]();
 }
 
-// The devices window over demo devices that live as long as the program; `adding` presses Add.
-QWidget* DevicesWindow(TEnrollDevConnectType first, bool adding)
+// The devices window over demo devices that live as long as the program; `adding` presses Add,
+// `testing` the connection test, whose terminal takes a moment to answer.
+QWidget* DevicesWindow(TEnrollDevConnectType first, bool adding, bool testing = false)
 {
     static std::vector<std::unique_ptr<TEnrollDevicesList>> lists;
     lists.push_back(std::make_unique<TEnrollDevicesList>());
     AddDemoDevices(*lists.back(), first);
-    auto* window = new TFrmDevices(*lists.back(), [](auto&&...) { return false; });
+    auto* window = new TFrmDevices(*lists.back(), [](auto&&...) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return TConnectionTest{};
+    });
     if (adding)
         window->findChild<QAbstractButton*>(QStringLiteral("btnAdd"))->click();
+    if (testing)
+        window->findChild<QAbstractButton*>(QStringLiteral("btnConnectTest"))->click();
     return window;
+}
+
+// What a connection test found, as the devices window says it.
+QWidget* ConnectionTestMessage(bool connected)
+{
+    TConnectionTest test;
+    test.connected = connected;
+    if (connected) {
+        test.serial = "CQZ7232260123";
+        test.records = 48213;
+        test.capacity = 100000;
+        test.drift = std::chrono::seconds{-(2 * 60 + 35)};
+    } else {
+        test.failure = TConnectFailure::WrongKey;
+    }
+    return Dialog(connected ? dkInformation : dkError, ConnectionTestText(test));
 }
 
 // The about box with the supplier's four contact texts in the settings file of a program folder
@@ -114,10 +139,10 @@ const TShot kShots[] = {
     {"message-long", [] { return Dialog(dkWarning, LongMessage()); }},
     {"message-file-error",
      [] {
-         return Dialog(dkError,
-                       FileErrorText(QStringLiteral("تعذر حفظ الإعدادات في الملف"),
-                                     "/var/lib/{C0D3F1A7-5E2B-4C8D-9A6F-3B1E7D2C4A90}/Tarvik.ini", "Permission denied",
-                                     QStringLiteral("لم تحفظ الإعدادات، يمكن المحاولة مرة أخرى.")));
+         return Dialog(dkError, FileErrorText(QStringLiteral("تعذر حفظ الإعدادات في الملف"),
+                                              "/var/lib/{C0D3F1A7-5E2B-4C8D-9A6F-3B1E7D2C4A90}/Tarvik.ini",
+                                              std::make_error_code(std::errc::permission_denied), "Permission denied",
+                                              QStringLiteral("لم تحفظ الإعدادات، يمكن المحاولة مرة أخرى.")));
      }},
     {"plain-message", [] { return NewPlainMessage(QStringLiteral("There are Importing Proccess Working Now")); }},
     {"plain-message-arabic",
@@ -126,6 +151,7 @@ const TShot kShots[] = {
      [] {
          return NewPlainMessage(FileErrorText(QStringLiteral("تعذر حفظ قائمة الأجهزة في الملف"),
                                               "/var/lib/{C0D3F1A7-5E2B-4C8D-9A6F-3B1E7D2C4A90}/Devices.dev",
+                                              std::make_error_code(std::errc::no_space_on_device),
                                               "No space left on device",
                                               QStringLiteral("التغييرات باقية في البرنامج وتحفظ مع التغيير التالي.")));
      }},
@@ -141,6 +167,9 @@ const TShot kShots[] = {
     {"devices-serial", [] { return DevicesWindow(edcSerial, false); }},
     {"devices-push", [] { return DevicesWindow(edcPush, false); }},
     {"devices-add", [] { return DevicesWindow(edcEtherNet, true); }},
+    {"devices-testing", [] { return DevicesWindow(edcEtherNet, false, true); }},
+    {"message-connection-facts", [] { return ConnectionTestMessage(true); }},
+    {"message-connection-failed", [] { return ConnectionTestMessage(false); }},
     {"settings",
      [] {
          auto* settings = new TfrmSettings;

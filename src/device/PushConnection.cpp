@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "push/PushFiles.h"
+#include "sys/File.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 
@@ -11,6 +13,15 @@ bool PushTerminalHeard(int32_t DeviceId)
 {
     const auto heard = push::LastHeard(push::PushFolderPath(), DeviceId);
     return heard && std::chrono::system_clock::now() - *heard <= kPushHeardWithin;
+}
+
+bool PushSpoolReadable(int32_t DeviceId)
+{
+    try {
+        return sys::File::Open(push::SpoolFile(push::PushFolderPath(), DeviceId), sys::OpenMode::Read).IsOpen();
+    } catch (const sys::ESystemError&) {
+        return false;
+    }
 }
 
 TEnrollDevConnectResult ConnectPush(TEnrollDevice& device)

@@ -20,6 +20,10 @@ TEnrollDevConnectResult ConnectPush(TEnrollDevice& device);
 // Whether the receiver heard the terminal of device `DeviceId` within kPushHeardWithin.
 bool PushTerminalHeard(int32_t DeviceId);
 
+// Whether the spool of device `DeviceId` exists and can be read: what its terminal sent can then be
+// imported, whether the terminal is still heard or not.
+bool PushSpoolReadable(int32_t DeviceId);
+
 // The network address a push device's terminal is to post from, written as the receiver sees a
 // caller's address: a numeric IPv4 or IPv6 address in its usual form ("10.0.0.7", "fe80::1"), an
 // IPv4 address mapped into IPv6 as the IPv4 address. None for any other text (a host name, a

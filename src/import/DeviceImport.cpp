@@ -43,7 +43,10 @@ TDeviceImportResult ImportDevice(TEnrollDevice& device, const TImportSaving& sav
                                  const TEnrollProgress& progress)
 {
     TDeviceImportResult result;
-    const auto errorLine = [&](const std::string& text) { addLine(text, TEnrollLog(device.DeviceId, text, eltError)); };
+    const auto errorLine = [&](const std::string& text) {
+        result.reason = text;
+        addLine(text, TEnrollLog(device.DeviceId, text, eltError));
+    };
 
     // The device writes into a list of this thread; each line moves on as it comes.
     TLogStrings lines;
@@ -64,6 +67,8 @@ TDeviceImportResult ImportDevice(TEnrollDevice& device, const TImportSaving& sav
         return result;
     }
     result.outcome = OutcomeOf(device, imported);
+    result.emptied = imported.emptied;
+    result.reason = imported.reason;
     // The other steps write their own error lines.
     if (imported.failure == TImportFailure::NotImportable)
         errorLine(imported.reason);

@@ -19,6 +19,8 @@ enum class TImportOutcome {
 struct TDeviceImportResult {
     TImportOutcome outcome = TImportOutcome::Failed;
     std::string fileName; // the operation file written, when there is one
+    bool emptied = false; // the terminal (or the spool) gave up the records saved
+    std::string reason;   // why it failed, as its error line says
 };
 
 // Receives each log line of an import as it is written, with its record.

@@ -1,5 +1,6 @@
 #include "ui/ImportLogModel.h"
 
+#include <QColor>
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +12,20 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
 // Longer lines are cut here: the log shows one screen line per line.
 constexpr std::size_t kLongestLine = (1 << 24) - 1;
+
+QVariant LineColor(TEnrollLogType type)
+{
+    switch (type) {
+    case eltError:
+        return QColor(0xb7, 0x1c, 0x1c);
+    case eltWarn:
+        return QColor(0x9a, 0x5b, 0x00);
+    case eltOk:
+        return QColor(0x1b, 0x6e, 0x2a);
+    default:
+        return {};
+    }
+}
 
 } // namespace
 
@@ -74,10 +89,23 @@ int TImportLogModel::rowCount(const QModelIndex& parent) const
 
 QVariant TImportLogModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FPublished)
+    if (!index.isValid() || index.row() >= FPublished)
         return {};
     const std::string_view text = Text(index.row());
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: // the whole line, where the log is too narrow for it
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    case Qt::ForegroundRole:
+        return LineColor(TEnrollLogType(FLines[std::size_t(index.row())].LogType));
+    case Qt::TextAlignmentRole:
+        // A line that reads right to left stands at the log's right end.
+        if (text.starts_with(kRightToLeftLine))
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
+    default:
+        return {};
+    }
 }
 
 } // namespace tarvik

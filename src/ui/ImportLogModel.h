@@ -43,7 +43,12 @@ public:
     TEnrollLog Record(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The text, also as the tool tip; the colour of its kind (errors, warnings and successes have their own); the right
+    // end for a line that begins with kRightToLeftLine.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // The mark (a right-to-left isolate) that begins a line that reads right to left.
+    static constexpr std::string_view kRightToLeftLine = "\u2067";
 
 private:
     struct TLine {

@@ -1,9 +1,12 @@
 #include "ui/ImportRun.h"
 
+#include "core/DayTime.h"
 #include "device/DeviceConnection.h"
+#include "device/PushConnection.h"
 #include "import/DeviceImport.h"
 #include "import/ImportRunGuard.h"
 #include "sys/SystemError.h"
+#include "ui/ImportSummary.h"
 
 namespace tarvik {
 
@@ -48,12 +51,22 @@ std::function<void()> TImportRun::CheckJob(const std::vector<TEnrollDevice*>& de
     std::vector<TEnrollDevConnectResult> results;
     results.reserve(devices.size());
     for (TEnrollDevice* device : devices) {
+        TEnrollDevConnectResult result = ecrTimeout;
         try {
-            results.push_back(CheckConnection(*device));
+            result = CheckConnection(*device);
         } catch (...) {
             // An SDK that cannot be made reaches no terminal.
-            results.push_back(ecrTimeout);
         }
+        // What a push terminal sent waits in its spool: it is imported whether the terminal is
+        // still heard or not.
+        if (result != ecrOk && device->DeviceConnSettings.ConnectionType == edcPush &&
+            PushSpoolReadable(device->DeviceId)) {
+            const std::string text = "The terminal of " + device->DeviceName +
+                                     " was not heard lately; the records it sent before are imported";
+            AddLine(text, TEnrollLog(device->DeviceId, text, eltWarn));
+            result = ecrOk;
+        }
+        results.push_back(result);
     }
     return [this, results] { emit connectionChecked(results); };
 }
@@ -75,23 +88,32 @@ std::function<void()> TImportRun::ImportJob(const std::vector<TEnrollDevice*>& d
         }
     } catch (const sys::ESystemError&) {
     }
+    AddLine(RunSeparatorLine(Now()));
+    std::vector<TImportLogLine> summary{SummaryHeadingLine()};
     for (TEnrollDevice* device : devices) {
         PostInOrder([this, device] { emit importStarted(device); });
-        ImportOne(*device);
+        summary.push_back(SummaryLine(*device, ImportOne(*device)));
     }
+    for (const TImportLogLine& line : summary)
+        AddLine(line);
     return [this] { emit importFinished(); };
 }
 
-void TImportRun::ImportOne(TEnrollDevice& device)
+TDeviceImportResult TImportRun::ImportOne(TEnrollDevice& device)
 {
     const auto line = [this](const std::string& text, const TEnrollLog& log) { AddLine(text, log); };
     const auto report = [this](int32_t total, int32_t done) { SetProgress(total, done); };
-    ImportDevice(device, FSaving, line, report);
+    return ImportDevice(device, FSaving, line, report);
 }
 
 void TImportRun::AddLine(const std::string& text, const TEnrollLog& log)
 {
     Gather([&](TBatch& batch) { batch.lines.emplace_back(text, log); });
+}
+
+void TImportRun::AddLine(const TImportLogLine& line)
+{
+    AddLine(line.first, line.second);
 }
 
 void TImportRun::SetProgress(int total, int done)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/EnrollDevice.h"
+#include "import/DeviceImport.h"
 #include "import/ImportSaving.h"
 
 namespace tarvik {
@@ -37,11 +38,13 @@ public:
     bool isRunning() const { return FRunning; }
 
     // CheckConnection of each device in order; connectionChecked gives the results in that order.
-    // False, and nothing started, while a job runs.
+    // A push device whose terminal was not heard lately but whose spool can be read counts as
+    // answering, with a warning line. False, and nothing started, while a job runs.
     bool StartCheck(std::vector<TEnrollDevice*> devices);
     // ImportData of each device in order, each with the saving steps, under the machine's run lock.
     // An error in one device's import or in its saving becomes an error line of that device, and
-    // the next device follows.
+    // the next device follows. The run's lines begin with a separator that gives its time and end
+    // with a summary line per device.
     bool StartImport(std::vector<TEnrollDevice*> devices);
 
 signals:
@@ -70,12 +73,13 @@ private:
     bool Start(std::function<std::function<void()>()> job);
     std::function<void()> CheckJob(const std::vector<TEnrollDevice*>& devices);
     std::function<void()> ImportJob(const std::vector<TEnrollDevice*>& devices);
-    void ImportOne(TEnrollDevice& device);
+    TDeviceImportResult ImportOne(TEnrollDevice& device);
 
     // From the run's thread. A batch is posted when its first report comes and takes every report
     // that comes before it is delivered; a report posted in order closes the open batch, so that
     // nothing gathered after it is delivered before it.
     void AddLine(const std::string& text, const TEnrollLog& log);
+    void AddLine(const TImportLogLine& line);
     void SetProgress(int total, int done);
     void Gather(const std::function<void(TBatch&)>& add);
     void PostInOrder(std::function<void()> report);

@@ -1,6 +1,7 @@
 // The import window importing a device whose terminal sends its own records: the receiver's spool
 // in the program folder, written by the receiver's own spool code, goes into an operation file
 // with exactly its records, and leaves the spool only once that file exists.
+#include <QColor>
 #include <QRegularExpression>
 
 #include "ImportWindowSupport.h"
@@ -105,19 +106,43 @@ TEST_F(ImportWindowPushTest, WithoutItsOperationFileTheSpoolKeepsItsRecords)
     EXPECT_TRUE(Untaken(push.DeviceId).empty());
 }
 
-TEST_F(ImportWindowPushTest, APushDeviceNotHeardLatelyIsNamedAndLeftOut)
+// What a terminal sent waits in its spool: a terminal not heard lately only gets a warning line,
+// and its records are imported with the others.
+TEST_F(ImportWindowPushTest, APushDeviceNotHeardLatelyIsImportedWithAWarning)
 {
     AddTerminal("Net", Answering(6));
     const TEnrollDevice& push = AddPushDevice("P", eight, std::chrono::minutes{4});
     Open();
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_EQ(Checked(), (std::vector<bool>{true, true}));
+    ASSERT_EQ(OperationFiles().size(), 2u);
+    EXPECT_EQ(OperationFiles()[1].filename().string().substr(0, 3), "D2_");
+    EXPECT_EQ(ReadOperation(OperationFiles()[1]).Count(), eight.size());
+    EXPECT_TRUE(Untaken(push.DeviceId).empty());
+
+    const QString warning = "The terminal of P was not heard lately; the records it sent before are imported";
+    const QStringList lines = LogLines();
+    ASSERT_TRUE(lines.contains(warning));
+    const QAbstractItemModel* log = Control<QListView>("lbLog")->model();
+    const QColor warningColour =
+        log->index(int(AllLogLines().indexOf(warning)), 0).data(Qt::ForegroundRole).value<QColor>();
+    EXPECT_TRUE(warningColour.isValid());
+    EXPECT_NE(warningColour, log->index(int(AllLogLines().indexOf(" Connection successfully with : Net")), 0)
+                                 .data(Qt::ForegroundRole)
+                                 .value<QColor>());
+}
+
+// A push device whose terminal was never heard and that has no spool has nothing to import: it is
+// named as not connected, as a terminal that does not answer.
+TEST_F(ImportWindowPushTest, APushDeviceWithoutASpoolIsNamedAndLeftOut)
+{
+    AddTerminal("Net", Answering(6));
+    devices.AddDevice(devices.getNewId(), "", "P", "", "", "", edtFingerPrint, 0, 0, true, false, 1, edcPush, "", 0, "",
+                      0, "", "CQZP");
+    Open();
     EXPECT_EQ(Press("btnImport"), QStringList{QStringLiteral("الأجهزة التالية غير متصلة :") + QChar(13) + "P"});
     EXPECT_EQ(Checked(), (std::vector<bool>{true, false}));
     EXPECT_TRUE(OperationFiles().empty());
-
-    EXPECT_TRUE(Press("btnImport").isEmpty());
-    ASSERT_EQ(OperationFiles().size(), 1u);
-    EXPECT_EQ(OperationFiles()[0].filename().string().substr(0, 3), "D1_");
-    EXPECT_EQ(Untaken(push.DeviceId), eight);
 }
 
 } // namespace

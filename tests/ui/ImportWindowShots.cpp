@@ -23,8 +23,8 @@ namespace tarvik {
 
 namespace {
 
-// Two answering terminals (the second takes its time with its log) and an inactive one, in a
-// temporary program folder with its own output folder.
+// Two answering terminals (the second takes its time with its log), one with too few records to
+// import and an inactive one, in a temporary program folder with its own output folder.
 struct TImportDemo {
     QTemporaryDir folder;
     std::vector<std::unique_ptr<sim::TerminalSim>> sims;
@@ -39,6 +39,7 @@ struct TImportDemo {
         AddTerminal(2, "المستودع", 60, std::chrono::milliseconds(1500));
         devices.AddDevice(3, "", "قاعة التدريب", "Training Hall", "", "", edtZKVer3, 0, 0, false, false, 0, edcEtherNet,
                           "", 0, "127.0.0.1", 1, "");
+        AddTerminal(4, "بوابة المصنع", 3, std::chrono::milliseconds(0));
         TEnrollOperation& last = devices[0].EnrollOperation;
         last.OperDate = EncodeDate(2026, 12, 10);
         last.OperTime = EncodeTime(14, 30, 0);

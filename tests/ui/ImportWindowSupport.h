@@ -156,7 +156,8 @@ protected:
         return checked;
     }
 
-    QStringList LogLines() const
+    // Every line of the log.
+    QStringList AllLogLines() const
     {
         QStringList lines;
         const QAbstractItemModel* log = Control<QListView>("lbLog")->model();
@@ -164,6 +165,20 @@ protected:
             lines << log->index(row, 0).data().toString();
         return lines;
     }
+
+    // The lines the devices wrote: without the separator that opens each run and the summary
+    // that ends it.
+    QStringList LogLines() const
+    {
+        QStringList lines;
+        for (const QString& line : AllLogLines()) {
+            if (!IsSeparator(line) && !line.startsWith(QChar(0x2067)))
+                lines << line;
+        }
+        return lines;
+    }
+
+    static bool IsSeparator(const QString& line) { return line.startsWith(QStringLiteral("──")); }
 
     void SelectEntry(int row)
     {

@@ -1,8 +1,10 @@
 // The import window against simulated terminals: its controls, the device list and the last
 // operation, the connection check and its messages, the import run with its log and progress,
 // closing during a run, and the modal opening.
+#include <QColor>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "core/DayTime.h"
 #include "sdk/RecordTime.h"
 #include "ui/DevicesWindow.h"
+#include "ui/ImportLogModel.h"
 #include "ui/STButton.h"
 #include "ui/STEdit.h"
 #include "ui/SettingsWindow.h"
@@ -321,6 +324,68 @@ TEST_F(ImportWindowTest, ARunImportsEachCheckedDeviceInOrderWithItsLinesAndProgr
     EXPECT_EQ(progress->value(), 0);
 }
 
+// Each run opens with a separator that gives its time and ends with one Arabic line per device,
+// right to left, in the colour of what became of it.
+TEST_F(ImportWindowTest, ARunEndsWithASummaryLinePerDeviceInItsColour)
+{
+    AddTerminal("Emptied", Answering(10));
+    AddTerminal("Kept", Answering(6));
+    devices[1].DeviceEmptySetting = 0;
+    AddTerminal("Few", Answering(3));
+    sim::TerminalSimOptions cut = Answering(4000);
+    cut.fault = sim::Fault::kCloseMidTransfer;
+    AddTerminal("Cut", cut);
+    Open();
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+
+    const auto files = OperationFiles();
+    ASSERT_EQ(files.size(), 2u);
+    const auto name = [](const std::filesystem::path& file) {
+        return QString::fromStdString(file.filename().string());
+    };
+    const auto rtl = [](const QString& text) { return QChar(0x2067) + text + QChar(0x2069); };
+    const auto isolated = [](const QString& text) { return QChar(0x2068) + text + QChar(0x2069); };
+    const QStringList all = AllLogLines();
+    ASSERT_GE(all.size(), 6);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^─+  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  ─+$"))
+                    .match(all.first())
+                    .hasMatch())
+        << all.first().toStdString();
+    const QStringList summary = all.mid(all.size() - 5);
+    EXPECT_EQ(summary, (QStringList{
+                           rtl(QStringLiteral("نتيجة الإستيراد :")),
+                           rtl(isolated("Emptied") + QStringLiteral(" : تم إستيراد 10 حركة إلى ") +
+                               isolated(name(files[0])) + QStringLiteral("، وتم تفريغ الجهاز")),
+                           rtl(isolated("Kept") + QStringLiteral(" : تم إستيراد 6 حركة إلى ") +
+                               isolated(name(files[1])) + QStringLiteral("، وبقيت في الجهاز")),
+                           rtl(isolated("Few") + QStringLiteral(" : لم يتم الإستيراد، عدد الحركات 3 أقل من المطلوب")),
+                           rtl(isolated("Cut") + QStringLiteral(" : فشل الإستيراد : ") +
+                               isolated(QStringLiteral("The log was not read whole; the terminal keeps its records"))),
+                       }));
+
+    // Successes, warnings and failures in colours of their own, the summary's lines at the right.
+    const QAbstractItemModel* log = Control<QListView>("lbLog")->model();
+    const auto colour = [log](int row) { return log->index(row, 0).data(Qt::ForegroundRole).value<QColor>(); };
+    const int first = int(all.size()) - 4;
+    const QColor ok = colour(first), kept = colour(first + 1), warning = colour(first + 2), error = colour(first + 3);
+    EXPECT_TRUE(ok.isValid());
+    EXPECT_EQ(kept, ok);
+    EXPECT_TRUE(warning.isValid());
+    EXPECT_TRUE(error.isValid());
+    EXPECT_NE(ok, warning);
+    EXPECT_NE(warning, error);
+    EXPECT_NE(ok, error);
+    EXPECT_EQ(colour(int(all.indexOf("Records counts are less than 5 process will be ignored"))), warning);
+    EXPECT_FALSE(colour(0).isValid()) << "other lines keep the list's own colour";
+    for (int row = first - 1; row < int(all.size()); ++row)
+        EXPECT_EQ(log->index(row, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                  Qt::AlignRight);
+
+    // The next run opens with a separator of its own.
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_EQ(AllLogLines().filter(QRegularExpression(QStringLiteral("^──"))).size(), 2);
+}
+
 // A terminal that takes its time with every transfer, so that a run can be watched.
 sim::TerminalSimOptions Slow(std::size_t records)
 {
@@ -328,6 +393,33 @@ sim::TerminalSimOptions Slow(std::size_t records)
     o.fault = sim::Fault::kSlow;
     o.slowDelay = std::chrono::milliseconds(250); // within the answer deadline
     return o;
+}
+
+// While a log is transferred, the progress bar follows the records received, before the first
+// record is taken from the log.
+TEST_F(ImportWindowTest, TheProgressBarMovesWithTheRecordsReceived)
+{
+    constexpr int kRecords = 8000; // some chunks of a transfer, each after the terminal's pause
+    AddTerminal("Big", Slow(kRecords));
+    Open();
+    auto* progress = Control<QProgressBar>("pbImport");
+    const auto* log = static_cast<const TImportLogModel*>(Control<QListView>("lbLog")->model());
+    const auto transferred = [log] {
+        for (int row = 0; row < log->Count(); ++row) {
+            if (log->Text(row) == "Lang Start importing process please wait")
+                return true;
+        }
+        return false;
+    };
+    std::vector<int> duringTransfer;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        if (progress->maximum() == kRecords && value > 0 && value < kRecords && !transferred())
+            duringTransfer.push_back(value);
+    });
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_GE(duringTransfer.size(), 2u) << "the bar stood still during the transfer";
+    EXPECT_TRUE(std::is_sorted(duringTransfer.begin(), duringTransfer.end()));
+    EXPECT_EQ(progress->value(), kRecords);
 }
 
 TEST_F(ImportWindowTest, DuringARunTheWindowShowsTheDeviceAndTakesNoInputAndClosesAfterIt)

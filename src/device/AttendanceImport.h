@@ -33,6 +33,9 @@ struct TImportDataOutcome {
     TImportFailure failure = TImportFailure::None;
     std::string reason;   // why it failed, as the device's error line says it when it writes one
     bool emptied = false; // the terminal (or the spool) gave up the records saved; else it keeps them
+    // Records read that could not become movements: written to the device's held-records file
+    // (HeldRecordsFilePath), not to the operation.
+    int32_t held = 0;
 
     bool Imported() const { return result == TImportResult::Imported; }
 };

@@ -51,9 +51,9 @@ struct TImportDataOutcome {
 //
 // Without a save step (a caller that keeps the records itself) the terminal's log is never
 // emptied. When saving fails, the terminal keeps its records and an error line says why. A record
-// whose date or time does not exist (standard and colour readers) ends the import with
-// std::invalid_argument after the connection is closed and the log list detached; the movements
-// read before it stay.
+// that cannot become a movement is held (LogReaders.h) and counted in the outcome; the terminal
+// is emptied only when every record read is saved or held. A clear that the terminal refuses
+// gets an error line, and the terminal keeps its records.
 TImportDataOutcome ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgress& ImportProgressProc,
                               const TEnrollLogRefresh& RefreshLog, int32_t NewOperID,
                               const TSaveImportedOperation& Save);

@@ -15,8 +15,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr int32_t kStatusAttendanceRecords = 6;
-
 // What one record call delivered, as the result document keeps it.
 struct ExportRecord {
     std::string enrollNumber;

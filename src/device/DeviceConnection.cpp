@@ -11,10 +11,6 @@ namespace tarvik {
 
 namespace {
 
-// Device status numbers: the attendance records held, and the room for them.
-constexpr int32_t kStatusAttendanceRecords = 6;
-constexpr int32_t kStatusAttendanceCapacity = 9;
-
 // The connecting lines are Before + name + After + port or address.
 struct ConnectWording {
     std::string_view serialBefore, serialAfter;

@@ -69,6 +69,7 @@ TDeviceImportResult ImportDevice(TEnrollDevice& device, const TImportSaving& sav
     result.outcome = OutcomeOf(device, imported);
     result.emptied = imported.emptied;
     result.reason = imported.reason;
+    result.held = imported.held;
     // The other steps write their own error lines.
     if (imported.failure == TImportFailure::NotImportable)
         errorLine(imported.reason);

@@ -21,6 +21,7 @@ struct TDeviceImportResult {
     std::string fileName; // the operation file written, when there is one
     bool emptied = false; // the terminal (or the spool) gave up the records saved
     std::string reason;   // why it failed, as its error line says
+    int32_t held = 0;     // records held instead of imported (TImportDataOutcome::held)
 };
 
 // Receives each log line of an import as it is written, with its record.

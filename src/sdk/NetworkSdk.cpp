@@ -138,7 +138,7 @@ public:
         dwTMachineNumber = dwMachineNumber;
         dwEMachineNumber = dwMachineNumber;
         dwEnrollNumber = EnrollNumberAsInteger(*record);
-        lastEnrollExact_ = EnrollNumberFitsInteger(*record);
+        lastEnrollText_ = record->userId;
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
         SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute);
@@ -176,7 +176,7 @@ public:
         return true;
     }
 
-    bool LastEnrollNumberExact() const override { return lastEnrollExact_; }
+    std::string LastEnrollNumberText() const override { return lastEnrollText_; }
 
     bool ClearGLog(int32_t) override
     {
@@ -291,7 +291,7 @@ private:
     bool disabled_ = false;
     std::optional<AttendanceLog> log_;
     std::size_t next_ = 0;
-    bool lastEnrollExact_ = true;
+    std::string lastEnrollText_;
 };
 
 } // namespace

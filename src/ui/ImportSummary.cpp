@@ -47,6 +47,8 @@ TImportLogLine SummaryLine(const TEnrollDevice& device, const TDeviceImportResul
     case TImportOutcome::Imported: {
         const std::string file = std::filesystem::path(result.fileName).filename().string();
         text += "تم إستيراد " + std::to_string(device.EnrollOperation.Count()) + " حركة إلى " + Isolated(file);
+        if (result.held > 0)
+            text += "، و" + std::to_string(result.held) + " حركة محجوزة";
         text += result.emptied ? "، وتم تفريغ الجهاز" : "، وبقيت في الجهاز";
         return Line(device.DeviceId, text, eltOk);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The lines that the import window adds to its log around a run: a separator with the time the
 // run started, and after the run one Arabic line per device saying what became of it (the records
-// imported and the file they went to; whether the terminal was emptied or keeps its records; or
-// that it failed, and why), of the log line type that colours it.
+// imported and the file they went to, those held instead; whether the terminal was emptied or keeps
+// its records; or that it failed, and why), of the log line type that colours it.
 
 #include <string>
 

@@ -355,11 +355,15 @@ TEST_F(ImportWindowTest, ARunEndsWithASummaryLinePerDeviceInItsColour)
     sim::TerminalSimOptions cut = Answering(4000);
     cut.fault = sim::Fault::kCloseMidTransfer;
     AddTerminal("Cut", cut);
+    // Five punches and one whose employee number is no number: it is held instead of imported.
+    sim::TerminalSim& held = AddTerminal("Held", Answering(0));
+    for (const char* pin : {"1", "2", "X7", "3", "4", "5"})
+        held.Punch(tarvik::test::Punch(pin, {2026, 3, 2, 8, 0, 0}));
     Open();
     EXPECT_TRUE(Press("btnImport").isEmpty());
 
     const auto files = OperationFiles();
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     const auto name = [](const std::filesystem::path& file) {
         return QString::fromStdString(file.filename().string());
     };
@@ -371,7 +375,7 @@ TEST_F(ImportWindowTest, ARunEndsWithASummaryLinePerDeviceInItsColour)
                     .match(all.first())
                     .hasMatch())
         << all.first().toStdString();
-    const QStringList summary = all.mid(all.size() - 5);
+    const QStringList summary = all.mid(all.size() - 6);
     EXPECT_EQ(summary, (QStringList{
                            rtl(QStringLiteral("نتيجة الإستيراد :")),
                            rtl(isolated("Emptied") + QStringLiteral(" : تم إستيراد 10 حركة إلى ") +
@@ -381,12 +385,14 @@ TEST_F(ImportWindowTest, ARunEndsWithASummaryLinePerDeviceInItsColour)
                            rtl(isolated("Few") + QStringLiteral(" : لم يتم الإستيراد، عدد الحركات 3 أقل من المطلوب")),
                            rtl(isolated("Cut") + QStringLiteral(" : فشل الإستيراد : ") +
                                isolated(QStringLiteral("The log was not read whole; the terminal keeps its records"))),
+                           rtl(isolated("Held") + QStringLiteral(" : تم إستيراد 5 حركة إلى ") + isolated(name(files[2])) +
+                               QStringLiteral("، و1 حركة محجوزة، وتم تفريغ الجهاز")),
                        }));
 
     // Successes, warnings and failures in colours of their own, the summary's lines at the right.
     const QAbstractItemModel* log = Control<QListView>("lbLog")->model();
     const auto colour = [log](int row) { return log->index(row, 0).data(Qt::ForegroundRole).value<QColor>(); };
-    const int first = int(all.size()) - 4;
+    const int first = int(all.size()) - 5;
     const QColor ok = colour(first), kept = colour(first + 1), warning = colour(first + 2), error = colour(first + 3);
     EXPECT_TRUE(ok.isValid());
     EXPECT_EQ(kept, ok);

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "core/EnrollDevicesList.h"
+#include "history/OperationList.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
@@ -18,6 +19,7 @@
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
 #include "ui/ImportWindow.h"
+#include "ui/OperationsWindow.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/ProgramStyle.h"
@@ -31,7 +33,7 @@ namespace tarvik {
 
 namespace {
 
-constexpr QSize kWindowSize{480, 300};
+constexpr QSize kWindowSize{480, 360};
 constexpr int kToolBarHeight = 41;
 constexpr QSize kToolButtonSize{49, 39};
 constexpr QSize kToolPictureSize{22, 22};
@@ -50,7 +52,8 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 
 } // namespace
 
-TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent), FServiceBackend(control.backend)
+TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent), FServiceBackend(control.backend),
+      FOperationCache(std::make_shared<TOperationCache>())
 {
     BuildControls();
     LoadSettings();
@@ -151,6 +154,7 @@ void TfrmMain::BuildMainPanel()
     btnImport = mainButton("btnImport", QStringLiteral("إستيراد البيانات"), "import", 0);
     btnDevices = mainButton("btnDevices", QStringLiteral("تعريف الأجهزة"), "devices", 1);
     btnSettings2 = mainButton("btnSettings2", QStringLiteral("الإعدادات"), "settings", 2);
+    btnOperations = mainButton("btnOperations", QStringLiteral("سجل عمليات الإستيراد"), "history", 3);
 
     STPanel1 = new TSTPanel(QStringLiteral("STPanel1"), TSTPanel::TRole::Toolbar, pnlMain);
     STPanel1->setGeometry(0, pnlMain->height() - 20, pnlMain->width(), 20);
@@ -162,6 +166,7 @@ void TfrmMain::BuildMainPanel()
     connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
     connect(btnDevices, &QPushButton::clicked, this, &TfrmMain::btnDevicesClick);
     connect(btnSettings2, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
+    connect(btnOperations, &QPushButton::clicked, this, &TfrmMain::btnOperationsClick);
 }
 
 void TfrmMain::BuildTrayIcon()
@@ -239,6 +244,11 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnSettingsClick()
 {
     OpenSettingsWindow();
+}
+
+void TfrmMain::btnOperationsClick()
+{
+    (new TfrmOperations(ImportedDataDir, FOperationCache))->exec();
 }
 
 void TfrmMain::btnDevicesClick()

@@ -1,6 +1,6 @@
 #pragma once
-// TfrmMain: the main window, a small borderless panel with three large buttons (import, devices,
-// settings) under a tool bar. It owns the background service manager and the device list that
+// TfrmMain: the main window, a small borderless panel with four large buttons (import, devices,
+// settings, the history of imports) under a tool bar. It owns the background service manager and the device list that
 // the other windows work on, and keeps the device list file in step with every change of the
 // list. At creation it stops the background service; at destruction it starts it again when the
 // automatic import is on. Closing it ends the program.
@@ -21,6 +21,7 @@ class QSystemTrayIcon;
 namespace tarvik {
 
 class TEnrollDevicesList;
+class TOperationCache;
 class TServiceManager;
 class TSTButton;
 class TSTPanel;
@@ -50,6 +51,8 @@ private:
     void btnAboutClick();
     void btnSettingsClick();
     void btnDevicesClick();
+    // The history of imports; what it read of the folder is kept for its next opening.
+    void btnOperationsClick();
     void btnImportClick();
     void miImportDataClick();
     void Button3Click();
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<TServiceManager> ServiceManager;
     std::shared_ptr<ServiceBackend> FServiceBackend;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
+    std::shared_ptr<TOperationCache> FOperationCache;
 
     TSTPanel* pnlToolBar;
     TSTButton* btnClose;
@@ -74,6 +78,7 @@ private:
     TSTButton* btnImport;
     TSTButton* btnDevices;
     TSTButton* btnSettings2;
+    TSTButton* btnOperations;
     TSTPanel* STPanel1;
     QPushButton* Button1;
     QSystemTrayIcon* TrayIcon;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/EnrollMovement.h"
@@ -24,5 +25,8 @@ std::string WriteOperationFile(const std::string& folder, const TOperationSpec& 
 // The movements of one employee, `count` of them a minute apart from 08:00 on `day`, in and out
 // in turn.
 std::vector<TEnrollMovement> Punches(int32_t empId, double day, int count);
+
+// Reads CSV text as a spreadsheet does (RFC 4180): rows of fields. Each row must end with CR LF.
+std::vector<std::vector<std::string>> ReadCsv(std::string_view text);
 
 } // namespace tarvik::test

@@ -15,40 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A CSV reader after RFC 4180, as a spreadsheet reads the file: rows of fields.
-std::vector<std::vector<std::string>> ReadCsv(std::string_view text)
-{
-    std::vector<std::vector<std::string>> rows(1);
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            rows.back().push_back(std::move(field));
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            rows.back().push_back(std::move(field));
-            field.clear();
-            rows.emplace_back();
-        } else {
-            field += c;
-        }
-    }
-    EXPECT_TRUE(field.empty() && rows.back().empty()) << "the last row ends with CR LF";
-    rows.pop_back();
-    return rows;
-}
-
 TEST(RecordsTest, ReadTexts)
 {
     const double may7 = EncodeDate(2024, 5, 7);
@@ -87,7 +53,7 @@ TEST(RecordsTest, AnOperationFileAsCsvReadsBackWithArabicAndTimesIntact)
 
     const std::string text = out.str();
     ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-    const auto rows = ReadCsv(text.substr(3));
+    const auto rows = test::ReadCsv(text.substr(3));
     using Row = std::vector<std::string>;
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], (Row{"DeviceId", "DeviceName", "OperId", "EmpId", "MoveType", "MoveTypeText", "MoveDate",

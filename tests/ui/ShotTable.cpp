@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ImportWindowShots.h"
+#include "OperationsWindowShots.h"
 #include "core/EnrollDevicesList.h"
 #include "env/ProgramFolder.h"
 #include "service/MemoryServiceBackend.h"
@@ -150,6 +151,9 @@ const TShot kShots[] = {
     {"import", [] { return ImportWindowShot(TImportShot::Idle); }},
     {"import-running", [] { return ImportWindowShot(TImportShot::Running); }},
     {"import-done", [] { return ImportWindowShot(TImportShot::Done); }},
+    {"operations", [] { return OperationsWindowShot(TOperationsShot::List); }},
+    {"operations-search", [] { return OperationsWindowShot(TOperationsShot::Search); }},
+    {"operations-held", [] { return OperationsWindowShot(TOperationsShot::Held); }},
     {"main", MainWindow},
 };
 

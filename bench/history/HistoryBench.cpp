@@ -1,6 +1,7 @@
 // Listing the folder of imported data: 5,000 operation files of 2,000 records each (50 terminals,
 // 100 daily imports each, the newest 30 days of them in the chart's period), read cold (an empty
-// cache) and warm (the cache of the first listing), and the chart's pass over the same list.
+// cache) and warm (the cache of the first listing), and the chart's pass over the same list: from
+// the headers (a day per import) and from the records (as when imports span days).
 //   bench_history [FOLDER]   FOLDER keeps the files between runs (default: a temporary folder,
 //                            generated and removed in the run)
 #include <time.h>
@@ -88,6 +89,14 @@ int main(int argc, char** argv)
     const auto punches = tarvik::PunchesPerDay(warm, today);
     std::printf("chart of 30 days from the headers: %zu terminals in %.3f s\n", punches.Devices.size(),
                 Seconds() - start);
+
+    // Imports that span days: the chart reads the records of every operation of its period.
+    for (tarvik::TOperationSummary& op : warm)
+        op.DaysKnown = false;
+    start = Seconds();
+    tarvik::LearnDays(folder.string(), warm, today - 29, cache);
+    std::printf("chart of 30 days from the records: %zu operations read whole in %.3f s\n",
+                static_cast<std::size_t>(kDevices * 30), Seconds() - start);
 
     if (temporary)
         fs::remove_all(folder);

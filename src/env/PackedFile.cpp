@@ -216,10 +216,11 @@ std::string ReadPackedFile(const std::string& fileName, std::optional<std::strin
 
 std::string ReadPackedFileStart(const std::string& fileName, const std::function<bool(std::string_view)>& take)
 {
-    // The header and the start of the payload come in the first read; most readers stop there.
-    constexpr std::size_t kReadBytes = 16384;
+    // Small pieces: a reader that wants the start alone stops after the first, before zlib has
+    // spent time on text it does not want.
+    constexpr std::size_t kReadBytes = 4096;
     std::string in(kReadBytes, '\0');
-    std::string out(4 * kReadBytes, '\0');
+    std::string out(kReadBytes, '\0');
     uint64_t offset = 0;
     std::string_view payload;
     z_stream stream{};

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "history/OperationRecords.h"
 
 namespace fs = std::filesystem;
 
@@ -100,18 +99,9 @@ void LearnDays(const std::string& folder, std::vector<TOperationSummary>& operat
         if (progress && !progress(i, wanted.size()))
             return;
         const std::string path = (fs::path(folder) / wanted[i]->FileName).string();
-        TOperationRecords records;
-        if (!ReadOperationRecords(path, records).empty())
-            continue;
         std::vector<std::pair<int32_t, int32_t>> days;
-        for (const TEnrollMovement& move : records.Moves) {
-            const auto day = static_cast<int32_t>(std::floor(move.MoveDate));
-            const auto at = std::lower_bound(days.begin(), days.end(), std::make_pair(day, INT32_MIN));
-            if (at != days.end() && at->first == day)
-                ++at->second;
-            else
-                days.insert(at, {day, 1});
-        }
+        if (!CountOperationDays(path, days).empty())
+            continue;
         wanted[i]->Days = days;
         wanted[i]->DaysKnown = true;
         cache.SetDays(path, std::move(days));

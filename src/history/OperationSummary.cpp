@@ -1,11 +1,15 @@
 #include "history/OperationSummary.h"
 
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <map>
 #include <filesystem>
 
 #include "core/EnrollOperation.h"
 #include "env/CodePage.h"
 #include "env/PackedFile.h"
+#include "history/OperationRecords.h"
 
 namespace tarvik {
 
@@ -29,6 +33,7 @@ public:
     // The document up to the member, closed with an empty "Data", or empty text when not found.
     std::string Header() const { return FFound ? FText.substr(0, FKeyStart) + "\"Data\":[]}" : std::string(); }
     const std::string& Text() const { return FText; }
+    bool Found() const { return FFound; }
 
 private:
     bool Step(char c, std::size_t at)
@@ -126,6 +131,67 @@ TOperationSummary ReadOperationSummary(const std::string& path)
         summary.DaysKnown = true;
     }
     return summary;
+}
+
+std::string CountOperationDays(const std::string& path, std::vector<std::pair<int32_t, int32_t>>& days)
+{
+    static constexpr std::string_view kMoveDate = "\"MoveDate\":";
+    DataMemberFinder finder;
+    std::map<int32_t, int32_t> counts;
+    std::string pending; // the end of the last piece, where a member may have been cut off
+    bool whole = false;
+    const auto count = [&](std::string_view piece) {
+        pending += piece;
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t at = pending.find(kMoveDate, from);
+            if (at == std::string::npos) {
+                from = pending.size() > kMoveDate.size() ? pending.size() - kMoveDate.size() : 0;
+                break;
+            }
+            const char* begin = pending.data() + at + kMoveDate.size();
+            const char* end = pending.data() + pending.size();
+            double date = 0;
+            const auto [stop, error] = std::from_chars(begin, end, date);
+            if (stop == end) { // the number may go on in the next piece
+                from = at;
+                break;
+            }
+            if (error == std::errc() && date >= 0 && date < INT32_MAX)
+                ++counts[static_cast<int32_t>(std::floor(date))];
+            from = static_cast<std::size_t>(stop - pending.data());
+        }
+        pending.erase(0, from);
+    };
+    const std::string error = ReadPackedFileStart(path, [&](std::string_view bytes) {
+        if (!finder.Found() && finder.Text().empty() && bytes.size() >= 2 && !ScansAsBytes(bytes))
+            whole = true;
+        if (whole)
+            return false;
+        if (finder.Found()) {
+            count(bytes);
+            return true;
+        }
+        // The piece in which the member begins is counted from there on.
+        const std::size_t before = finder.Text().size();
+        if (finder.Take(bytes))
+            count(bytes.substr(finder.Text().size() - before));
+        return true;
+    });
+    if (whole) {
+        // A UTF-16 document: read as a whole.
+        TOperationRecords records;
+        if (std::string failure = ReadOperationRecords(path, records); !failure.empty())
+            return failure;
+        for (const TEnrollMovement& move : records.Moves)
+            ++counts[static_cast<int32_t>(std::floor(move.MoveDate))];
+    } else if (!error.empty()) {
+        return error;
+    } else if (!finder.Found()) {
+        return "not an operation document";
+    }
+    days.assign(counts.begin(), counts.end());
+    return {};
 }
 
 } // namespace tarvik

@@ -31,4 +31,9 @@ struct TOperationSummary {
 // member begins. A file that cannot be read gets Error and its name only.
 TOperationSummary ReadOperationSummary(const std::string& path);
 
+// The records per day (whole day count, records) of an operation file, counted from its records'
+// "MoveDate" as the payload streams by, without building the document. Empty text, or why the
+// file could not be read.
+std::string CountOperationDays(const std::string& path, std::vector<std::pair<int32_t, int32_t>>& days);
+
 } // namespace tarvik

@@ -106,6 +106,26 @@ TEST_F(OperationListTest, TheHeaderIsReadWithoutTheRecords)
     EXPECT_NE(ReadOperationRecords(path, records), "");
 }
 
+TEST_F(OperationListTest, DaysAreCountedFromTheRecordsAsTheyStreamBy)
+{
+    // Many pieces of payload, so that members are cut between them; a name in UTF-8 and one that
+    // holds the member's name itself.
+    std::vector<TEnrollMovement> moves;
+    for (int day = 0; day < 3; ++day)
+        for (const TEnrollMovement& move : test::Punches(day, may7 + day, 7000 + day))
+            moves.push_back(move);
+    for (const char* name : {"قاعة 東", "\"MoveDate\":1,"}) {
+        const std::string path = test::WriteOperationFile(imported(), {4, name, 12, may7, moves});
+        std::vector<std::pair<int32_t, int32_t>> days;
+        ASSERT_EQ(CountOperationDays(path, days), "");
+        const auto first = static_cast<int32_t>(may7);
+        EXPECT_THAT(days, ElementsAre(std::make_pair(first, 7000), std::make_pair(first + 1, 7001),
+                                      std::make_pair(first + 2, 7002)));
+    }
+    std::vector<std::pair<int32_t, int32_t>> days;
+    EXPECT_NE(CountOperationDays((fs::path(imported()) / "missing.edf").string(), days), "");
+}
+
 TEST_F(OperationListTest, TheCacheHoldsWhileTheFileKeepsItsSizeAndTime)
 {
     const std::string path = test::WriteOperationFile(imported(), {4, "البوابة", 12, may7, test::Punches(5, may7, 3)});

@@ -64,8 +64,8 @@ int main(int argc, char** argv)
 {
     const auto today = static_cast<int32_t>(std::floor(tarvik::Now()));
     const bool temporary = argc < 2;
-    const fs::path folder = temporary ? fs::temp_directory_path() / ("bench_history_" + std::to_string(::getpid()))
-                                      : fs::path(argv[1]);
+    const fs::path folder =
+        temporary ? fs::temp_directory_path() / ("bench_history_" + std::to_string(::getpid())) : fs::path(argv[1]);
     fs::create_directories(folder);
     std::size_t present = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))

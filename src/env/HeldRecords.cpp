@@ -130,7 +130,8 @@ std::vector<THeldLine> ReadHeldRecords(int32_t deviceId)
             } else {
                 const std::size_t equals = field.find('=');
                 std::string name(field.substr(0, equals));
-                std::string value = equals == std::string_view::npos ? std::string() : Unescaped(field.substr(equals + 1));
+                std::string value =
+                    equals == std::string_view::npos ? std::string() : Unescaped(field.substr(equals + 1));
                 if (name == "Reason" && held.Record.Reason.empty() && held.Record.Fields.empty())
                     held.Record.Reason = std::move(value);
                 else

@@ -266,7 +266,8 @@ std::string ReadPackedFileStart(const std::string& fileName, const std::function
             stream.avail_out = static_cast<uInt>(out.size());
             const int status = inflate(&stream, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-                error = "the payload does not decompress (" + std::string(stream.msg ? stream.msg : zError(status)) + ")";
+                error =
+                    "the payload does not decompress (" + std::string(stream.msg ? stream.msg : zError(status)) + ")";
                 break;
             }
             const std::size_t made = out.size() - stream.avail_out;

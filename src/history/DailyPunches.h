@@ -11,8 +11,8 @@ namespace tarvik {
 // One terminal's punches on each day of a period.
 struct TDevicePunches {
     int32_t DeviceId = 0;
-    std::string DeviceName;          // as its newest operation names it
-    std::vector<int64_t> PerDay;     // from the period's first day on
+    std::string DeviceName;      // as its newest operation names it
+    std::vector<int64_t> PerDay; // from the period's first day on
 };
 
 // The punches per day of the `days` days that end with `today` (a whole day count), one entry per

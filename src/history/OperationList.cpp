@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-
 namespace fs = std::filesystem;
 
 namespace tarvik {
@@ -63,8 +62,7 @@ std::vector<TOperationSummary> ListOperations(const std::string& folder, TOperat
         const auto changed = it->last_write_time(statError);
         if (statError)
             continue; // gone meanwhile
-        files.push_back({it->path().string(), size,
-                         static_cast<int64_t>(changed.time_since_epoch().count())});
+        files.push_back({it->path().string(), size, static_cast<int64_t>(changed.time_since_epoch().count())});
     }
 
     std::vector<TOperationSummary> operations;

@@ -29,31 +29,38 @@ std::string ReadOperationRecords(const std::string& path, TOperationRecords& rec
 std::string MoveTypeText(int32_t moveType)
 {
     // The codes terminals use for these, as their users know them.
-    static const char* const kTexts[] = {"دخول", "خروج", "خروج استراحة", "عودة من استراحة", "دخول إضافي",
-                                         "خروج إضافي"};
+    static const char* const kTexts[] = {"دخول", "خروج", "خروج استراحة", "عودة من استراحة", "دخول إضافي", "خروج إضافي"};
     if (moveType < 0 || moveType >= static_cast<int32_t>(std::size(kTexts)))
         return {};
     return kTexts[moveType];
 }
 
-std::string DayMonthYearText(double date)
+namespace {
+
+// The date with Latin digits, day first ("dd/mm/yyyy") or year first ("yyyy-mm-dd").
+std::string DateText(double date, bool dayFirst)
 {
     if (date == 0)
         return {};
     const DateTimeParts parts = DecodeDateTime(std::floor(date));
     char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.day, parts.month, parts.year);
+    if (dayFirst)
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.day, parts.month, parts.year);
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
     return text;
+}
+
+} // namespace
+
+std::string DayMonthYearText(double date)
+{
+    return DateText(date, true);
 }
 
 std::string IsoDateText(double date)
 {
-    if (date == 0)
-        return {};
-    const DateTimeParts parts = DecodeDateTime(std::floor(date));
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
-    return text;
+    return DateText(date, false);
 }
 
 std::string HourMinuteText(double time)

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <map>
 #include <filesystem>
+#include <map>
 
 #include "core/EnrollOperation.h"
 #include "env/CodePage.h"

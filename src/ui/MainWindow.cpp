@@ -8,10 +8,10 @@
 #include <QSystemTrayIcon>
 
 #include "core/EnrollDevicesList.h"
-#include "history/OperationList.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "history/OperationList.h"
 #include "sdk/SdkRegistration.h"
 #include "service/ServiceManager.h"
 #include "sys/SystemError.h"
@@ -52,8 +52,8 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 
 } // namespace
 
-TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent), FServiceBackend(control.backend),
-      FOperationCache(std::make_shared<TOperationCache>())
+TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent)
+    : QWidget(parent), FServiceBackend(control.backend), FOperationCache(std::make_shared<TOperationCache>())
 {
     BuildControls();
     LoadSettings();

@@ -213,7 +213,8 @@ void TfrmOperations::BuildControls()
     connect(cmbDevice, &QComboBox::currentIndexChanged, this, &TfrmOperations::ApplyFilters);
     connect(dtFrom, &QDateEdit::dateChanged, this, &TfrmOperations::ApplyFilters);
     connect(dtTo, &QDateEdit::dateChanged, this, &TfrmOperations::ApplyFilters);
-    connect(grdOperations, &QTableView::activated, this, [this](const QModelIndex& index) { OpenOperation(index.row()); });
+    connect(grdOperations, &QTableView::activated, this,
+            [this](const QModelIndex& index) { OpenOperation(index.row()); });
     connect(btnSearch, &QPushButton::clicked, this, &TfrmOperations::SearchEmployee);
     connect(edtSearch, &QLineEdit::returnPressed, this, &TfrmOperations::SearchEmployee);
     connect(btnExport, &QPushButton::clicked, this, &TfrmOperations::btnExportClick);
@@ -340,7 +341,8 @@ void TfrmOperations::OpenOperation(int row)
         const std::string error = ReadOperationRecords(path, *records);
         return std::function<void()>([this, records, error, deviceId] {
             if (!error.empty()) {
-                lblProgress->setText(QStringLiteral("تعذرت قراءة الملف %1: %2").arg(Text(records->FileName), Text(error)));
+                lblProgress->setText(
+                    QStringLiteral("تعذرت قراءة الملف %1: %2").arg(Text(records->FileName), Text(error)));
                 return;
             }
             std::vector<TRecordsModel::TRow> rows;
@@ -419,7 +421,8 @@ void TfrmOperations::ShowHeldRecords(int32_t deviceId)
         grdHeld->setItem(row, 0, new QTableWidgetItem(LeftToRight(line.When)));
         grdHeld->setItem(row, 1, new QTableWidgetItem(Text(line.Record.Reason)));
         for (const auto& [name, value] : line.Record.Fields)
-            grdHeld->setItem(row, static_cast<int>(columns.indexOf(Text(name))), new QTableWidgetItem(LeftToRight(value)));
+            grdHeld->setItem(row, static_cast<int>(columns.indexOf(Text(name))),
+                             new QTableWidgetItem(LeftToRight(value)));
     }
     grdHeld->resizeColumnsToContents();
     tabs->setTabText(2, QStringLiteral("الحركات المحجوزة للجهاز %1 (%2)").arg(deviceId).arg(held.size()));
@@ -444,8 +447,8 @@ bool TfrmOperations::ExportRecords(const QString& path, QString& error)
 
 void TfrmOperations::btnExportClick()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("تصدير الحركات"), QStringLiteral("records.csv"),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("تصدير الحركات"),
+                                                      QStringLiteral("records.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     QString error;

@@ -24,10 +24,10 @@ QChart* NewPunchesChart(const TPunchesPerDay& punches)
     auto* series = new QBarSeries;
     int64_t highest = 0;
     for (const TDevicePunches& device : punches.Devices) {
-        auto* set = new QBarSet(QString::fromStdString(device.DeviceName).isEmpty()
-                                    ? QString::number(device.DeviceId)
-                                    : QStringLiteral("%1 - %2").arg(device.DeviceId).arg(
-                                          QString::fromStdString(device.DeviceName)));
+        auto* set = new QBarSet(
+            QString::fromStdString(device.DeviceName).isEmpty()
+                ? QString::number(device.DeviceId)
+                : QStringLiteral("%1 - %2").arg(device.DeviceId).arg(QString::fromStdString(device.DeviceName)));
         for (const int64_t count : device.PerDay) {
             set->append(static_cast<qreal>(count));
             highest = std::max(highest, count);
@@ -40,7 +40,9 @@ QChart* NewPunchesChart(const TPunchesPerDay& punches)
     const std::size_t count = punches.Devices.empty() ? 30 : punches.Devices.front().PerDay.size();
     for (std::size_t i = 0; i < count; ++i) {
         const DateTimeParts parts = DecodeDateTime(punches.FirstDay + static_cast<double>(i));
-        days << QStringLiteral("%1/%2").arg(parts.day, 2, 10, QLatin1Char('0')).arg(parts.month, 2, 10, QLatin1Char('0'));
+        days << QStringLiteral("%1/%2")
+                    .arg(parts.day, 2, 10, QLatin1Char('0'))
+                    .arg(parts.month, 2, 10, QLatin1Char('0'));
     }
     auto* dayAxis = new QBarCategoryAxis;
     dayAxis->append(days);

@@ -67,8 +67,8 @@ QVariant TRecordsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kCaptions[kColumns] = {"رقم الموظف", "الحركة", "التاريخ", "الوقت", "الجهاز",
-                                                    "رقم العملية"};
+    static const char* const kCaptions[kColumns] = {"رقم الموظف", "الحركة", "التاريخ",
+                                                    "الوقت",      "الجهاز", "رقم العملية"};
     return QString::fromUtf8(kCaptions[section]);
 }
 

@@ -45,8 +45,8 @@ protected:
 
 TEST_F(OperationListTest, ListsEveryDevicesFilesNewestFirstWithDamagedOnesMarkedAndUnfinishedOnesLeftOut)
 {
-    const std::string gate = test::WriteOperationFile(
-        imported(), {1, "البوابة الرئيسية", 7, may7 + 0.5, test::Punches(1042, may7, 3)});
+    const std::string gate =
+        test::WriteOperationFile(imported(), {1, "البوابة الرئيسية", 7, may7 + 0.5, test::Punches(1042, may7, 3)});
     auto storeMoves = test::Punches(17, may7 - 1, 1);
     storeMoves.emplace_back(18, 1, may7, 0.75);
     test::WriteOperationFile(imported(), {2, "المستودع", 8, may7 + 1.25, storeMoves});

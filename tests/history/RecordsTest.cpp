@@ -40,7 +40,10 @@ TEST(RecordsTest, AnOperationFileAsCsvReadsBackWithArabicAndTimesIntact)
     const double may7 = EncodeDate(2024, 5, 7);
     const std::string path = test::WriteOperationFile(
         folder.common().string(),
-        {3, "البوابة، \"الشمالية\"", 41, may7 + 0.5,
+        {3,
+         "البوابة، \"الشمالية\"",
+         41,
+         may7 + 0.5,
          {{1042, 0, may7, 0.354166666666667}, {1042, 1, may7, 0.586805555555556}, {7, 9, may7 + 1, 0}}});
 
     TOperationRecords records;
@@ -56,8 +59,8 @@ TEST(RecordsTest, AnOperationFileAsCsvReadsBackWithArabicAndTimesIntact)
     const auto rows = test::ReadCsv(text.substr(3));
     using Row = std::vector<std::string>;
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (Row{"DeviceId", "DeviceName", "OperId", "EmpId", "MoveType", "MoveTypeText", "MoveDate",
-                            "MoveTime"}));
+    EXPECT_EQ(rows[0],
+              (Row{"DeviceId", "DeviceName", "OperId", "EmpId", "MoveType", "MoveTypeText", "MoveDate", "MoveTime"}));
     EXPECT_EQ(rows[1], (Row{"3", "البوابة، \"الشمالية\"", "41", "1042", "0", "دخول", "2024-05-07", "08:30"}));
     EXPECT_EQ(rows[2], (Row{"3", "البوابة، \"الشمالية\"", "41", "1042", "1", "خروج", "2024-05-07", "14:05"}));
     EXPECT_EQ(rows[3], (Row{"3", "البوابة، \"الشمالية\"", "41", "7", "9", "", "2024-05-08", "00:00"}));

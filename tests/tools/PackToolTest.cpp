@@ -169,8 +169,8 @@ TEST_F(PackToolTest, CsvWritesTheRecordsOfEveryFileUnderOneHeader)
     const double may7 = EncodeDate(2024, 5, 7);
     const std::string gate =
         test::WriteOperationFile(folder.common().string(), {1, "البوابة", 5, may7, {{1042, 0, may7, 0.375}}});
-    const std::string store = test::WriteOperationFile(folder.common().string(),
-                                                       {2, "المستودع", 6, may7, {{7, 1, may7, 0.5}, {8, 4, may7, 0.75}}});
+    const std::string store = test::WriteOperationFile(
+        folder.common().string(), {2, "المستودع", 6, may7, {{7, 1, may7, 0.5}, {8, 4, may7, 0.75}}});
 
     const ToolRun csv = run({"csv", gate, file("missing.edf"), store});
     EXPECT_EQ(csv.code, 1);

@@ -34,9 +34,11 @@ void WriteDemoOperations(const std::string& folder)
     };
     for (int back = 29; back >= 0; --back) {
         const double day = today - back;
-        test::WriteOperationFile(folder, {1, "البوابة الرئيسية", ++operId, day + 0.75, punches(18 + (back * 7) % 11, day, back)});
+        test::WriteOperationFile(
+            folder, {1, "البوابة الرئيسية", ++operId, day + 0.75, punches(18 + (back * 7) % 11, day, back)});
         if (back >= 3)
-            test::WriteOperationFile(folder, {2, "المستودع", ++operId, day + 0.76, punches(6 + back % 4, day, back + 3)});
+            test::WriteOperationFile(folder,
+                                     {2, "المستودع", ++operId, day + 0.76, punches(6 + back % 4, day, back + 3)});
         if (back % 3 == 1) {
             // Collected every third day: the day before and the day itself in one operation.
             auto moves = punches(9, day - 1, back);
@@ -49,8 +51,9 @@ void WriteDemoOperations(const std::string& folder)
     if (damaged.open(QIODevice::WriteOnly))
         damaged.write("HC7 cut short");
     GetProgramFolder(true);
-    AppendHeldRecords(2, {{"employee number is not a number", {{"UserId", "A-17"}, {"Time", "2024-05-07 08:30:00"}, {"State", "0"}}},
-                          {"date does not exist", {{"UserId", "1044"}, {"Time", "2024-02-30 17:05:00"}, {"State", "1"}}}});
+    AppendHeldRecords(
+        2, {{"employee number is not a number", {{"UserId", "A-17"}, {"Time", "2024-05-07 08:30:00"}, {"State", "0"}}},
+            {"date does not exist", {{"UserId", "1044"}, {"Time", "2024-02-30 17:05:00"}, {"State", "1"}}}});
 }
 
 bool WaitForReading(TfrmOperations& window)

@@ -65,7 +65,10 @@ protected:
 TEST_F(OperationsWindowTest, ListsTheFolderWithItsChartAndOpensSearchesAndExportsRecords)
 {
     const auto day = [&](int back) { return static_cast<double>(today - back); };
-    test::WriteOperationFile(imported, {1, "البوابة الرئيسية", 7, day(4) + 0.5,
+    test::WriteOperationFile(imported, {1,
+                                        "البوابة الرئيسية",
+                                        7,
+                                        day(4) + 0.5,
                                         {{1042, 0, day(5), 0.375}, {1042, 1, day(4), 0.70}, {17, 0, day(4), 0.40}}});
     const std::string hall = test::WriteOperationFile(
         imported, {3, "قاعة 東", 8, day(1) + 0.5, {{1042, 0, day(1), 0.354166666666667}, {55, 2, day(1), 0.5}}});
@@ -133,7 +136,8 @@ TEST_F(OperationsWindowTest, ListsTheFolderWithItsChartAndOpensSearchesAndExport
     ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     const auto rows = test::ReadCsv(std::string_view(csv).substr(3));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"3", "قاعة 東", "8", "1042", "0", "دخول", IsoDateText(day(1)), "08:30"}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"3", "قاعة 東", "8", "1042", "0", "دخول", IsoDateText(day(1)), "08:30"}));
     EXPECT_EQ(rows[2][5], "دخول إضافي");
 }
 
@@ -165,7 +169,8 @@ TEST_F(OperationsWindowTest, HeldRecordsOfTheDeviceOnATabOfTheirOwnAndASilentTer
 TEST_F(OperationsWindowTest, StaysResponsiveWhileAFolderIsReadAndClosesMidway)
 {
     for (int i = 0; i < 40; ++i)
-        test::WriteOperationFile(imported, {i % 4, "جهاز", i, today - i % 30 + 0.5, test::Punches(i, today - i % 30, 300)});
+        test::WriteOperationFile(imported,
+                                 {i % 4, "جهاز", i, today - i % 30 + 0.5, test::Punches(i, today - i % 30, 300)});
     auto window = std::make_unique<TfrmOperations>(imported, cache);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
@@ -177,7 +182,8 @@ TEST_F(OperationsWindowTest, StaysResponsiveWhileAFolderIsReadAndClosesMidway)
     const auto again = Open();
     EXPECT_EQ(again->ShownOperations().size(), 40u);
     EXPECT_FALSE(Child<QWidget>(again.get(), "prgReading")->isVisible());
-    EXPECT_TRUE(test::LayoutProblems(again.get()).isEmpty()) << test::LayoutProblems(again.get()).join(QChar(10)).toStdString();
+    EXPECT_TRUE(test::LayoutProblems(again.get()).isEmpty())
+        << test::LayoutProblems(again.get()).join(QChar(10)).toStdString();
 }
 
 } // namespace

@@ -159,8 +159,7 @@ TJobStatus ImportChosen(TImportRunGuard& guard, const TServiceSettings& settings
     TParallelImportEvents events = output.devices;
     events.line = [&](std::size_t slot, const std::string& device, TEnrollLogType type, const std::string& text) {
         errors.Line(slot, type, text);
-        if (output.devices.line)
-            output.devices.line(slot, device, type, text);
+        output.devices.line(slot, device, type, text);
     };
     const std::string began = LocalTimeStamp(std::time(nullptr));
     const auto reports = ImportDevices(shared, chosen, options, events, stop);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <set>
 
 #include "env/LogLine.h"
 #include "env/ProgramFolder.h"
@@ -148,8 +149,11 @@ std::vector<TRunHistoryEntry> LastRun(const std::vector<TRunHistoryEntry>& histo
         --end;
     if (end == 0)
         return {};
+    // Two runs may begin in one second (imports by hand): a run has each device once.
     std::size_t begin = end - 1;
-    while (begin > 0 && history[begin - 1].Trigger == trigger && history[begin - 1].Time == history[end - 1].Time)
+    std::set<std::string> devices{history[begin].Device};
+    while (begin > 0 && history[begin - 1].Trigger == trigger && history[begin - 1].Time == history[end - 1].Time &&
+           devices.insert(history[begin - 1].Device).second)
         --begin;
     return {history.begin() + static_cast<std::ptrdiff_t>(begin), history.begin() + static_cast<std::ptrdiff_t>(end)};
 }

@@ -59,6 +59,7 @@ void AppendRunHistory(const std::vector<TRunHistoryEntry>& run);
 std::vector<TRunHistoryEntry> ReadRunHistory();
 
 // The lines of the newest run that `trigger` started, in their order; none when there was none.
+// The lines of a run share its time, and name each device once.
 std::vector<TRunHistoryEntry> LastRun(const std::vector<TRunHistoryEntry>& history, std::string_view trigger);
 
 } // namespace tarvik

@@ -118,6 +118,14 @@ TEST_F(RunHistoryTest, TheLastRunIsTheNewestOfItsTrigger)
     const auto byHand = LastRun(history, kTriggerByHand);
     ASSERT_EQ(byHand.size(), 1u);
     EXPECT_TRUE(byHand[0].Succeeded());
+
+    // Two runs by hand in one second.
+    AppendRunHistory({Entry("2026-05-04 15:31:00", kTriggerByHand, "A", TRunResult::Imported),
+                      Entry("2026-05-04 15:31:00", kTriggerByHand, "B", TRunResult::Imported)});
+    AppendRunHistory({Entry("2026-05-04 15:31:00", kTriggerByHand, "B", TRunResult::Failed)});
+    const auto last = LastRun(ReadRunHistory(), kTriggerByHand);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_FALSE(last[0].Succeeded());
 }
 
 } // namespace

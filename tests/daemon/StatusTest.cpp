@@ -1,6 +1,5 @@
 // The run history that the service's runs write, and `tarvik-service status`, which shows it with
 // the services' states and the push terminals' last calls.
-#include <csignal>
 #include <regex>
 
 #include "ServiceTestSupport.h"
@@ -10,8 +9,6 @@ namespace tarvik::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::chrono::seconds kBound{120};
 
 // Marks the push device `id` as heard `ago`, as the receiver's touch of its mark does.
 void Heard(const fs::path& pushFolder, int32_t id, std::chrono::seconds ago)
@@ -33,12 +30,7 @@ TEST_F(ServiceProgramTest, TheAutomaticRunWritesItsHistoryAndStatusShowsIt)
     WriteDevices();
     WriteSettings("setAutoImport=1\n_ImportTime=00:00:00\n");
 
-    const auto service = Start({"run"});
-    ASSERT_TRUE(service->WaitForErrorLine(
-        [](const std::string& line) { return line == "<6>The day's import has ended"; }, kBound))
-        << service->Errors();
-    service->Signal(SIGTERM);
-    EXPECT_EQ(service->Wait(kBound), 0) << service->Errors();
+    RunTheDay();
 
     const auto history = ReadRunHistory();
     ASSERT_EQ(history.size(), 2u);

@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <string_view>
 
+#include "env/LogLine.h"
 #include "env/ProgramFolder.h"
 #include "sys/DurableFile.h"
 #include "sys/File.h"
@@ -22,51 +21,6 @@ std::string HeldFolderPath()
     return ProgramFolderPath() + "Held";
 }
 
-void AppendEscaped(std::string& out, const std::string& value)
-{
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-}
-
-std::string LocalNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
-std::string Unescaped(std::string_view value)
-{
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x' &&
-                   std::isxdigit(static_cast<unsigned char>(value[i + 2])) &&
-                   std::isxdigit(static_cast<unsigned char>(value[i + 3]))) {
-            out += static_cast<char>(std::stoi(std::string(value.substr(i + 2, 2)), nullptr, 16));
-            i += 3;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::string HeldRecordsFilePath(int32_t deviceId)
@@ -78,17 +32,17 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
 {
     if (records.empty())
         return;
-    const std::string when = LocalNow();
+    const std::string when = LocalTimeStamp(std::time(nullptr));
     std::string text;
     for (const THeldRecord& record : records) {
         text += when;
         text += "\tReason=";
-        AppendEscaped(text, record.Reason);
+        AppendLineEscaped(text, record.Reason);
         for (const auto& [name, value] : record.Fields) {
             text += '\t';
             text += name;
             text += '=';
-            AppendEscaped(text, value);
+            AppendLineEscaped(text, value);
         }
         text += '\n';
     }
@@ -131,7 +85,7 @@ std::vector<THeldLine> ReadHeldRecords(int32_t deviceId)
                 const std::size_t equals = field.find('=');
                 std::string name(field.substr(0, equals));
                 std::string value =
-                    equals == std::string_view::npos ? std::string() : Unescaped(field.substr(equals + 1));
+                    equals == std::string_view::npos ? std::string() : UnescapeLine(field.substr(equals + 1));
                 if (name == "Reason" && held.Record.Reason.empty() && held.Record.Fields.empty())
                     held.Record.Reason = std::move(value);
                 else

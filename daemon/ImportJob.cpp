@@ -102,7 +102,7 @@ void RecordRun(const std::string& began, const char* trigger, const std::vector<
         entry.Result = RunResult(report);
         entry.Records = report.records;
         entry.File = report.result.fileName;
-        entry.Held = 0; // the import's outcome does not count its held records yet
+        entry.Held = report.result.held;
         if (!entry.Succeeded()) {
             entry.Error = errors.Of(slot);
             if (entry.Error.empty())

@@ -54,6 +54,11 @@ public:
     // and the user's serial (0 when the record has none) stands in its place.
     virtual bool LastEnrollNumberExact() const { return true; }
 
+    // Why the last read of the attendance log failed, in a sentence, when the log arrived but
+    // could not be taken apart (no record layout gives plausible records; it is shorter than it
+    // says); empty otherwise. The terminal keeps such a log: nothing of it was handed out.
+    virtual std::string LastLogReadFailure() const { return {}; }
+
     // Empties the terminal's attendance log.
     virtual bool ClearGLog(int32_t dwMachineNumber) = 0;
 

@@ -93,6 +93,17 @@ double RecordTime(int32_t hour, int32_t minute)
     return time;
 }
 
+// Whether the SDK knows why the log it read could not be taken apart; the reason is then an
+// error line.
+bool SaidWhyLogUnread(TEnrollDevice& device, const TerminalSdk& sdk)
+{
+    const std::string failure = sdk.LastLogReadFailure();
+    if (failure.empty())
+        return false;
+    device.AddLog(failure, eltError);
+    return true;
+}
+
 // Steps shared by the readers up to the start of fetching. The SDK object to fetch from, or
 // none when the read ends here as `ended` says.
 TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool (TerminalSdk::*readAll)(int32_t),
@@ -106,6 +117,10 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
     int32_t count = 0;
     if (!sdk->GetDeviceStatus(device.FFingerPrintDevID, kStatusAttendanceRecords, count))
         count = 0;
+    // A terminal that counts no records has its log read to count them; one that cannot be
+    // taken apart fails the import.
+    if (SaidWhyLogUnread(device, *sdk))
+        return nullptr;
     if (!device.DeviceSerial.empty())
         device.AddLog(wording.serial + device.DeviceSerial, eltInfo);
     op.OperTotalEnrolls = count;
@@ -116,8 +131,10 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
         return nullptr;
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
-    if (!(sdk->*readAll)(device.FFingerPrintDevID))
+    if (!(sdk->*readAll)(device.FFingerPrintDevID)) {
+        SaidWhyLogUnread(device, *sdk);
         return nullptr;
+    }
     device.AddLog(wording.start, eltNormal);
     op.ReserveMovements(std::min(static_cast<std::size_t>(count), kMostReserved));
     return sdk;

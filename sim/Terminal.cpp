@@ -260,10 +260,11 @@ std::vector<uint8_t> Terminal::FreeSizes() const
     const uint32_t count = options_.fault == Fault::kShortCount  ? held + 1
                            : options_.fault == Fault::kZeroCount ? 0
                                                                  : held;
-    const uint32_t capacity = std::max({uint32_t{100000}, count, held});
+    const uint32_t capacity =
+        options_.capacity != 0 ? options_.capacity : std::max({uint32_t{100000}, count, held});
     WriteU32(sizes.data() + free_sizes::kAttendanceRecords, count);
     WriteU32(sizes.data() + free_sizes::kAttendanceCapacity, capacity);
-    WriteU32(sizes.data() + free_sizes::kRemainingRecords, capacity - count);
+    WriteU32(sizes.data() + free_sizes::kRemainingRecords, capacity > count ? capacity - count : 0);
     WriteU32(sizes.data() + free_sizes::kUserCapacity, 1000);
     WriteU32(sizes.data() + free_sizes::kRemainingUsers, 1000);
     return sizes;

@@ -48,8 +48,6 @@ AttendanceRecord DecodeRecord(std::span<const uint8_t> bytes, RecordLayout layou
 // 24 bytes of it.
 void EncodeRecord(const AttendanceRecord& record, RecordLayout layout, std::span<uint8_t> out);
 
-// Whether userId is a decimal number that fits a non-negative 32-bit integer.
-bool EnrollNumberFitsInteger(const AttendanceRecord& record);
 // The enrolment number as an integer: userId when it fits one, else the user serial.
 int32_t EnrollNumberAsInteger(const AttendanceRecord& record);
 

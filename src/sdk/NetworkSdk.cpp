@@ -118,8 +118,12 @@ public:
         // Some firmware counts no attendance records while its log holds some: then the log
         // itself, read now and kept for the fetch calls, says how many there are.
         if (dwStatus == kStatusAttendanceRecords && *value == 0) {
-            if (!LoadLog())
+            if (!LoadLog()) {
+                if (logFailure_.empty())
+                    logFailure_ = "The terminal counts no attendance records, and its log could not be read to "
+                                  "count them; it keeps its records";
                 return false;
+            }
             dwValue = static_cast<int32_t>(log_->Count());
             return true;
         }
@@ -141,7 +145,7 @@ public:
         dwTMachineNumber = dwMachineNumber;
         dwEMachineNumber = dwMachineNumber;
         dwEnrollNumber = EnrollNumberAsInteger(*record);
-        lastEnrollExact_ = EnrollNumberFitsInteger(*record);
+        lastEnrollText_ = record->userId;
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
         SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute);
@@ -179,7 +183,7 @@ public:
         return true;
     }
 
-    bool LastEnrollNumberExact() const override { return lastEnrollExact_; }
+    std::string LastEnrollNumberText() const override { return lastEnrollText_; }
     std::string LastLogReadFailure() const override { return logFailure_; }
 
     bool ClearGLog(int32_t) override
@@ -299,7 +303,7 @@ private:
     std::optional<AttendanceLog> log_;
     std::string logFailure_; // why the last log read failed, when the log arrived and was not whole or not plausible
     std::size_t next_ = 0;
-    bool lastEnrollExact_ = true;
+    std::string lastEnrollText_;
 };
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "env/HeldRecords.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "env/ProgramFolder.h"
+#include "sys/Clock.h"
 #include "sys/DurableFile.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -37,9 +38,7 @@ void AppendEscaped(std::string& out, const std::string& value)
 
 std::string LocalNow()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
+    const std::tm parts = sys::LocalTime(std::time(nullptr));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
     return text;
@@ -72,8 +71,8 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
     }
 
     const std::string folder = HeldFolderPath();
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
+    std::error_code missing;
+    if (!std::filesystem::exists(sys::PathOf(folder), missing)) {
         if (!CreateDirectoryForEveryone(folder) && errno != EEXIST)
             throw sys::ESystemError(errno, "Cannot create folder", folder);
         sys::FlushFolder(ProgramFolderPath());

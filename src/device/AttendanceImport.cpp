@@ -60,26 +60,30 @@ TImportDataOutcome ImportSteps(TEnrollDevice& device, int32_t NewOperID, const T
     if (route.connect(device) != ecrOk)
         return Failure(TImportFailure::NotConnected, "No connection with " + device.DeviceName);
     const TLogRead read = route.read(device);
-    if (read == TLogRead::TooFew)
+    if (read.end == TLogReadEnd::TooFew)
         return {TImportResult::NothingToImport};
-    if (read == TLogRead::Failed)
+    if (read.end == TLogReadEnd::Failed)
         return Failure(TImportFailure::NotRead,
                        std::string("The log was not read whole; ") + route.keeper + " keeps its records");
+    TImportDataOutcome outcome{TImportResult::Imported};
+    outcome.held = read.held;
     const double now = Now();
     op.OperDate = std::trunc(now);
     op.OperTime = now - op.OperDate;
     // The terminal's log is emptied only once the records just read are saved.
     if (!Save)
-        return {TImportResult::Imported};
+        return outcome;
     try {
         Save(device);
     } catch (const std::exception& e) {
-        TImportDataOutcome failed = Failure(TImportFailure::NotSaved, std::string("The records could not be saved; ") +
-                                                                          route.keeper + " keeps them: " + e.what());
-        device.AddLog(failed.reason, eltError);
-        return failed;
+        outcome = Failure(TImportFailure::NotSaved, std::string("The records could not be saved; ") + route.keeper +
+                                                        " keeps them: " + e.what());
+        outcome.held = read.held;
+        device.AddLog(outcome.reason, eltError);
+        return outcome;
     }
-    return {TImportResult::Imported, TImportFailure::None, {}, read == TLogRead::Whole && route.empty(device)};
+    outcome.emptied = route.empty(device);
+    return outcome;
 }
 
 // Closes the connection and detaches the log list, on every way out of an import.

@@ -8,7 +8,7 @@
 #include "core/DayTime.h"
 #include "core/EmployeeNumber.h"
 #include "device/LogReaders.h"
-#include "env/HeldRecords.h"
+#include "device/RecordHolding.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
 #include "push/PushRecord.h"
@@ -90,7 +90,7 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
         device.AddLog(count == 0 ? "There are no records process will be ignored"
                                  : "Records counts are less than 5 process will be ignored",
                       eltWarn);
-        return TLogRead::TooFew;
+        return {TLogReadEnd::TooFew};
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
     device.AddLog("Lang Start importing process please wait", eltNormal);
@@ -106,12 +106,12 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
         ReportProgress(device, count, ++done);
         const std::optional<int32_t> empId = EmployeeNumberOf(r.Pin);
         if (!empId) {
-            held.push_back(Held(r, "the PIN is not an employee number (digits, at most 2147483647)"));
+            held.push_back(Held(r, kHeldForPin));
             continue;
         }
         const std::optional<Moment> m = MomentOf(r.Time);
         if (!m) {
-            held.push_back(Held(r, "a date or time that does not exist"));
+            held.push_back(Held(r, kHeldForMoment));
             continue;
         }
         if (op.Movements().empty() || m->date + m->time < earliest.date + earliest.time)
@@ -120,13 +120,8 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
             latest = *m;
         op.AddMovement(*empId, r.Status, m->date, m->time);
     }
-    if (!held.empty()) {
-        // Durable before the records are taken: a held record leaves the spool only into this file.
-        AppendHeldRecords(device.DeviceId, held);
-        device.AddLog("Records that cannot be imported: " + std::to_string(held.size()) + ", held in " +
-                          HeldRecordsFilePath(device.DeviceId),
-                      eltError);
-    }
+    // Durable before the records are taken: a held record leaves the spool only into this file.
+    HoldRecords(device, held);
     device.AddLog("Import_done", eltOk);
     op.OperFirstMoveDate = earliest.date;
     op.OperFirstMoveTime = earliest.time;
@@ -134,7 +129,7 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
     op.OperLastMoveTime = latest.time;
     // Noted before the operation is saved: a crash after the save finds the note and the file.
     push::BeginTake(folder, device.DeviceId, untaken.To);
-    return TLogRead::Whole;
+    return {TLogReadEnd::Whole, static_cast<int32_t>(held.size())};
 }
 
 bool EmptyPushSpool(TEnrollDevice& device)

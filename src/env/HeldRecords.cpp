@@ -1,12 +1,11 @@
 #include "env/HeldRecords.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
+#include "env/LogLine.h"
 #include "env/ProgramFolder.h"
-#include "sys/Clock.h"
 #include "sys/DurableFile.h"
 #include "sys/PathText.h"
 #include "sys/SystemError.h"
@@ -20,30 +19,6 @@ std::string HeldFolderPath()
     return ProgramFolderPath() + "Held";
 }
 
-void AppendEscaped(std::string& out, const std::string& value)
-{
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-}
-
-std::string LocalNow()
-{
-    const std::tm parts = sys::LocalTime(std::time(nullptr));
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
 } // namespace
 
 std::string HeldRecordsFilePath(int32_t deviceId)
@@ -55,17 +30,17 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
 {
     if (records.empty())
         return;
-    const std::string when = LocalNow();
+    const std::string when = LocalTimeStamp(std::time(nullptr));
     std::string text;
     for (const THeldRecord& record : records) {
         text += when;
         text += "\tReason=";
-        AppendEscaped(text, record.Reason);
+        AppendLineEscaped(text, record.Reason);
         for (const auto& [name, value] : record.Fields) {
             text += '\t';
             text += name;
             text += '=';
-            AppendEscaped(text, value);
+            AppendLineEscaped(text, value);
         }
         text += '\n';
     }

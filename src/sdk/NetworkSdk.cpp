@@ -131,7 +131,7 @@ public:
         dwTMachineNumber = dwMachineNumber;
         dwEMachineNumber = dwMachineNumber;
         dwEnrollNumber = EnrollNumberAsInteger(*record);
-        lastEnrollExact_ = EnrollNumberFitsInteger(*record);
+        lastEnrollText_ = record->userId;
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
         SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute);
@@ -169,7 +169,7 @@ public:
         return true;
     }
 
-    bool LastEnrollNumberExact() const override { return lastEnrollExact_; }
+    std::string LastEnrollNumberText() const override { return lastEnrollText_; }
 
     bool ClearGLog(int32_t) override
     {
@@ -278,7 +278,7 @@ private:
     bool disabled_ = false;
     std::optional<AttendanceLog> log_;
     std::size_t next_ = 0;
-    bool lastEnrollExact_ = true;
+    std::string lastEnrollText_;
 };
 
 } // namespace

@@ -6,18 +6,23 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
 
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "import/ProgramStatus.h"
 #include "sdk/SdkRegistration.h"
 #include "service/ServiceManager.h"
+#include "service/SystemdUnit.h"
 #include "sys/SystemError.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
 #include "ui/ImportWindow.h"
+#include "ui/MainWindowStatus.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/ProgramStyle.h"
@@ -31,7 +36,8 @@ namespace tarvik {
 
 namespace {
 
-constexpr QSize kWindowSize{480, 300};
+// Taller than the three buttons need: the status area takes the bottom.
+constexpr QSize kWindowSize{480, 400};
 constexpr int kToolBarHeight = 41;
 constexpr QSize kToolButtonSize{49, 39};
 constexpr QSize kToolPictureSize{22, 22};
@@ -39,8 +45,6 @@ constexpr QSize kMainButtonSize{389, 47};
 constexpr QSize kMainPictureSize{28, 28};
 constexpr QSize kBannerSize{476, 48};
 
-const char* const kServiceName = "Tarvik";
-const char* const kServiceDisplayName = "Tarvik";
 
 // Places a tool bar button `fromLeft` pixels from the tool bar's left end, centred in its height.
 void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
@@ -54,13 +58,17 @@ TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(par
 {
     BuildControls();
     LoadSettings();
-    FDevicesListHold = HoldDevicesListForWindow();
-    ServiceManager = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(), kServiceName,
-                                                       kServiceDisplayName, GetServiceExePath());
+    ServiceManager = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(),
+                                                       kImportServiceName, kImportServiceDisplayName,
+                                                       GetServiceExePath());
     ServiceManager->stop();
     FDevicesList = std::make_unique<TEnrollDevicesList>();
     LoadDeviceList();
     FDevicesList->SetOnDataChange([this](TEnrollDevicesList&) { saveDeviceList(); });
+    FReceiverService = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(),
+                                                         kPushServiceName, kPushServiceName, GetServiceExePath());
+    RefreshStatus();
+    FStatusTimer->start();
     FormCreate();
 }
 
@@ -70,7 +78,7 @@ TfrmMain::~TfrmMain()
     // The service may write the folder of imported data that the settings now name (a sandboxed
     // service writes nothing else outside the program folder); refused, its import says so.
     if (FServiceBackend)
-        FServiceBackend->allowWrites(kServiceName, ImportedDataDir);
+        FServiceBackend->allowWrites(kImportServiceName, ImportedDataDir);
     if (AutoImport)
         ServiceManager->start();
     ServiceManager.reset();
@@ -159,6 +167,13 @@ void TfrmMain::BuildMainPanel()
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->hide();
 
+    pnlStatus = new TMainWindowStatus(kMainButtonSize.width(), pnlMain);
+    pnlStatus->move(btnSettings2->geometry().left(), btnSettings2->geometry().bottom() + 12);
+    connect(pnlStatus, &TMainWindowStatus::serviceActionRequested, this, &TfrmMain::serviceActionClick);
+    FStatusTimer = new QTimer(this);
+    FStatusTimer->setInterval(kStatusRefreshMs);
+    connect(FStatusTimer, &QTimer::timeout, this, &TfrmMain::RefreshStatus);
+
     connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
     connect(btnDevices, &QPushButton::clicked, this, &TfrmMain::btnDevicesClick);
     connect(btnSettings2, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
@@ -215,6 +230,22 @@ void TfrmMain::saveDeviceList()
     }
 }
 
+void TfrmMain::RefreshStatus()
+{
+    pnlStatus->Show(
+        ReadProgramStatus(*ServiceManager, *FReceiverService, *FDevicesList, std::chrono::system_clock::now()));
+}
+
+void TfrmMain::serviceActionClick(TService_Status seen)
+{
+    // An administrator's action, as the service manager does it: the status shows how it went.
+    if (seen == stNotInstalled)
+        ServiceManager->install();
+    else
+        ServiceManager->start();
+    RefreshStatus();
+}
+
 void TfrmMain::FormCreate()
 {
     EnsureSdkRegistered();
@@ -239,11 +270,13 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnSettingsClick()
 {
     OpenSettingsWindow();
+    RefreshStatus();
 }
 
 void TfrmMain::btnDevicesClick()
 {
     OpenDevicesWindow(*FDevicesList);
+    RefreshStatus();
 }
 
 void TfrmMain::btnImportClick()
@@ -258,12 +291,14 @@ void TfrmMain::btnImportClick()
 void TfrmMain::miImportDataClick()
 {
     OpenImportWindow(*FDevicesList);
+    RefreshStatus();
 }
 
 void TfrmMain::Button3Click()
 {
     if (ServiceManager->isInstalled())
         ServiceManager->uninstall();
+    RefreshStatus();
 }
 
 void TfrmMain::TrayIconLButtonDblClick()

@@ -39,9 +39,9 @@ std::optional<std::string> PushTerminalAddress(const std::string& text)
     });
     asio::error_code error;
     const asio::ip::address address = numeric ? asio::ip::make_address(text, error) : asio::ip::address();
-    // An IPv4 address only in its one full form (Windows reads "10.0.0" as 10.0.0.0).
-    const bool v4 = text.find(':') == std::string::npos;
-    if (!numeric || error || (v4 && address.to_string() != text))
+    // An IPv4 address only in its one full form (Windows reads "10.0.0" as 10.0.0.0, and
+    // "10.0.0.7:8081" as 10.0.0.7).
+    if (!numeric || error || (address.is_v4() && address.to_string() != text))
         return std::nullopt;
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();

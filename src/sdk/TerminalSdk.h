@@ -54,6 +54,12 @@ public:
     // text is not a decimal number within 2,147,483,647.
     virtual std::string LastEnrollNumberText() const = 0;
 
+    // Why the last read of the attendance log failed, in a sentence, when the log arrived but
+    // could not be taken apart (no record layout gives plausible records; it is shorter than it
+    // says), or when a terminal that counts no records could not have its log read to count them;
+    // empty otherwise. The terminal keeps such a log: nothing of it was handed out.
+    virtual std::string LastLogReadFailure() const { return {}; }
+
     // Empties the terminal's attendance log.
     virtual bool ClearGLog(int32_t dwMachineNumber) = 0;
 

@@ -13,6 +13,7 @@
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "history/OperationList.h"
 #include "import/ProgramStatus.h"
 #include "sdk/SdkRegistration.h"
 #include "service/ServiceManager.h"
@@ -23,6 +24,7 @@
 #include "ui/FileErrorText.h"
 #include "ui/ImportWindow.h"
 #include "ui/MainWindowStatus.h"
+#include "ui/OperationsWindow.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/ProgramStyle.h"
@@ -36,8 +38,8 @@ namespace tarvik {
 
 namespace {
 
-// Taller than the three buttons need: the status area takes the bottom.
-constexpr QSize kWindowSize{480, 400};
+// Taller than the four buttons need: the status area takes the bottom.
+constexpr QSize kWindowSize{480, 460};
 constexpr int kToolBarHeight = 41;
 constexpr QSize kToolButtonSize{49, 39};
 constexpr QSize kToolPictureSize{22, 22};
@@ -54,7 +56,8 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 
 } // namespace
 
-TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent), FServiceBackend(control.backend)
+TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent)
+    : QWidget(parent), FServiceBackend(control.backend), FOperationCache(std::make_shared<TOperationCache>())
 {
     BuildControls();
     LoadSettings();
@@ -159,6 +162,7 @@ void TfrmMain::BuildMainPanel()
     btnImport = mainButton("btnImport", QStringLiteral("إستيراد البيانات"), "import", 0);
     btnDevices = mainButton("btnDevices", QStringLiteral("تعريف الأجهزة"), "devices", 1);
     btnSettings2 = mainButton("btnSettings2", QStringLiteral("الإعدادات"), "settings", 2);
+    btnOperations = mainButton("btnOperations", QStringLiteral("سجل عمليات الإستيراد"), "history", 3);
 
     STPanel1 = new TSTPanel(QStringLiteral("STPanel1"), TSTPanel::TRole::Toolbar, pnlMain);
     STPanel1->setGeometry(0, pnlMain->height() - 20, pnlMain->width(), 20);
@@ -168,7 +172,7 @@ void TfrmMain::BuildMainPanel()
     Button1->hide();
 
     pnlStatus = new TMainWindowStatus(kMainButtonSize.width(), pnlMain);
-    pnlStatus->move(btnSettings2->geometry().left(), btnSettings2->geometry().bottom() + 12);
+    pnlStatus->move(btnOperations->geometry().left(), btnOperations->geometry().bottom() + 12);
     connect(pnlStatus, &TMainWindowStatus::serviceActionRequested, this, &TfrmMain::serviceActionClick);
     FStatusTimer = new QTimer(this);
     FStatusTimer->setInterval(kStatusRefreshMs);
@@ -177,6 +181,7 @@ void TfrmMain::BuildMainPanel()
     connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
     connect(btnDevices, &QPushButton::clicked, this, &TfrmMain::btnDevicesClick);
     connect(btnSettings2, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
+    connect(btnOperations, &QPushButton::clicked, this, &TfrmMain::btnOperationsClick);
 }
 
 void TfrmMain::BuildTrayIcon()
@@ -270,6 +275,12 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnSettingsClick()
 {
     OpenSettingsWindow();
+    RefreshStatus();
+}
+
+void TfrmMain::btnOperationsClick()
+{
+    (new TfrmOperations(ImportedDataDir, FOperationCache))->exec();
     RefreshStatus();
 }
 

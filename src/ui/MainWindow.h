@@ -1,6 +1,6 @@
 #pragma once
-// TfrmMain: the main window, a small borderless panel with three large buttons (import, devices,
-// settings) under a tool bar, and under them the status of the work done in the background (the
+// TfrmMain: the main window, a small borderless panel with four large buttons (import, devices,
+// settings, the history of imports) under a tool bar, and under them the status of the work done in the background (the
 // service, the last and next automatic import, the push terminals), refreshed every few seconds
 // and after each window it opens. It owns the background service manager and the device list that
 // the other windows work on, and keeps the device list file in step with every change of the
@@ -24,6 +24,7 @@ class QTimer;
 namespace tarvik {
 
 class TEnrollDevicesList;
+class TOperationCache;
 class TServiceManager;
 class TSTButton;
 class TSTPanel;
@@ -61,6 +62,8 @@ private:
     void btnAboutClick();
     void btnSettingsClick();
     void btnDevicesClick();
+    // The history of imports; what it read of the folder is kept for its next opening.
+    void btnOperationsClick();
     void btnImportClick();
     void miImportDataClick();
     void Button3Click();
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<TServiceManager> FReceiverService;
     std::shared_ptr<ServiceBackend> FServiceBackend;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
+    std::shared_ptr<TOperationCache> FOperationCache;
 
     TSTPanel* pnlToolBar;
     TSTButton* btnClose;
@@ -85,6 +89,7 @@ private:
     TSTButton* btnImport;
     TSTButton* btnDevices;
     TSTButton* btnSettings2;
+    TSTButton* btnOperations;
     TSTPanel* STPanel1;
     QPushButton* Button1;
     TMainWindowStatus* pnlStatus;

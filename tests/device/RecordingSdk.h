@@ -87,6 +87,7 @@ public:
                                                      workCode, mask, temperature);
     }
     std::string LastEnrollNumberText() const override { return inner_->LastEnrollNumberText(); }
+    std::string LastLogReadFailure() const override { return inner_->LastLogReadFailure(); }
     bool ClearGLog(int32_t m) override
     {
         Note("ClearGLog(" + std::to_string(m) + ")");

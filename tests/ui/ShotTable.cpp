@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "ImportWindowShots.h"
+#include "OperationsWindowShots.h"
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
@@ -212,6 +213,9 @@ const TShot kShots[] = {
     {"import", [] { return ImportWindowShot(TImportShot::Idle); }},
     {"import-running", [] { return ImportWindowShot(TImportShot::Running); }},
     {"import-done", [] { return ImportWindowShot(TImportShot::Done); }},
+    {"operations", [] { return OperationsWindowShot(TOperationsShot::List); }},
+    {"operations-search", [] { return OperationsWindowShot(TOperationsShot::Search); }},
+    {"operations-held", [] { return OperationsWindowShot(TOperationsShot::Held); }},
     {"main-first-steps", [] { return MainWindow(std::nullopt); }},
     {"main-running-all-good",
      [] { return MainWindow(TMainStatus{ServiceState::Running, ServiceState::Running, false, true, true, 10s}); }},

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "env/LogLine.h"
@@ -61,10 +62,10 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
 std::vector<THeldLine> ReadHeldRecords(int32_t deviceId)
 {
     const std::string path = HeldRecordsFilePath(deviceId);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT)
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(path, sys::OpenMode::Read);
+    if (!file)
         return {};
-    const std::string text = sys::File::Open(path, sys::OpenMode::Read).ReadFrom(0);
+    const std::string text = file->ReadFrom(0);
     std::vector<THeldLine> lines;
     std::string_view rest = text;
     while (!rest.empty()) {

@@ -4,15 +4,16 @@
 #include <charconv>
 #include <condition_variable>
 #include <ctime>
-#include <httplib.h>
 #include <iomanip>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "HttpClient.h"
 #include "SimRecords.h"
 #include "sdk/RecordTime.h"
+#include "sys/Clock.h"
 
 namespace tarvik::sim {
 
@@ -101,9 +102,8 @@ std::string ClockFromDate(const std::string& date, int64_t timeZone)
     if (in.fail())
         return {};
     const int64_t offset = std::abs(timeZone) <= 14 ? timeZone * 3600 : timeZone * 60;
-    const std::time_t local = timegm(&utc) + offset;
-    std::tm t{};
-    gmtime_r(&local, &t);
+    const std::time_t local = sys::UtcSeconds(utc) + offset;
+    const std::tm t = sys::UtcTime(local);
     return TimeText({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec});
 }
 
@@ -112,9 +112,6 @@ public:
     PushTerminal(const PushTerminalOptions& options, std::stop_token stop)
         : FOptions(options), FStop(std::move(stop)), FRecords(HeldRecords(options.records)), FClient(options.url)
     {
-        FClient.set_keep_alive(true);
-        FClient.set_connection_timeout(5);
-        FClient.set_read_timeout(60);
     }
 
     void Run()
@@ -203,7 +200,7 @@ private:
         FNext = std::min(FOwnStamp, static_cast<std::size_t>(std::max<int64_t>(0, FServer.stamp)));
         FHandshaken = true;
         Report("handshake " + std::to_string(FServer.stamp));
-        const std::string clock = ClockFromDate(answer->get_header_value("Date"), FServer.timeZone);
+        const std::string clock = ClockFromDate(answer->date, FServer.timeZone);
         if (!clock.empty())
             Report("clock " + clock);
         return true;
@@ -299,7 +296,7 @@ private:
     const PushTerminalOptions& FOptions;
     std::stop_token FStop;
     const std::vector<PushedRecord> FRecords;
-    httplib::Client FClient;
+    HttpClient FClient;
     ServerOptions FServer;
     bool FHandshaken = false;
     std::size_t FOwnStamp = 0; // records before it were answered OK

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "sys/Clock.h"
+
 namespace tarvik::sim {
 
 using namespace std::chrono;
@@ -20,8 +22,7 @@ TerminalClock::TerminalClock(seconds offset, Now now) : offset_(offset), now_(st
 local_seconds TerminalClock::LocalNow() const
 {
     const std::time_t now = system_clock::to_time_t(now_());
-    std::tm parts{};
-    localtime_r(&now, &parts);
+    const std::tm parts = sys::LocalTime(now);
     return LocalMoment(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
                        parts.tm_sec);
 }

@@ -4,6 +4,7 @@
 
 #include "device/DeviceConnection.h"
 #include "device/SharedSdk.h"
+#include "sys/Clock.h"
 
 namespace tarvik {
 
@@ -40,8 +41,7 @@ local_seconds MomentOf(const Civil& c)
 local_seconds LocalNow()
 {
     const std::time_t now = system_clock::to_time_t(system_clock::now());
-    std::tm parts{};
-    localtime_r(&now, &parts);
+    const std::tm parts = sys::LocalTime(now);
     return local_days{year{parts.tm_year + 1900} / (parts.tm_mon + 1) / parts.tm_mday} + hours{parts.tm_hour} +
            minutes{parts.tm_min} + seconds{parts.tm_sec};
 }

@@ -1,7 +1,9 @@
 #include "device/PushConnection.h"
 
-#include <arpa/inet.h>
-#include <cstring>
+#include <algorithm>
+#include <cctype>
+
+#include <asio/ip/address.hpp>
 
 #include "push/PushFiles.h"
 #include "sys/File.h"
@@ -41,18 +43,20 @@ TEnrollDevConnectResult ConnectPush(TEnrollDevice& device)
 
 std::optional<std::string> PushTerminalAddress(const std::string& text)
 {
-    char written[INET6_ADDRSTRLEN] = {};
-    in_addr v4{};
-    if (inet_pton(AF_INET, text.c_str(), &v4) == 1)
-        return inet_ntop(AF_INET, &v4, written, sizeof written);
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1)
+    // The characters of numeric addresses only: Windows' own reading of an address lets blanks
+    // and scope names through, which no caller's address has.
+    const bool numeric = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':';
+    });
+    asio::error_code error;
+    const asio::ip::address address = numeric ? asio::ip::make_address(text, error) : asio::ip::address();
+    // An IPv4 address only in its one full form (Windows reads "10.0.0" as 10.0.0.0, and
+    // "10.0.0.7:8081" as 10.0.0.7).
+    if (!numeric || error || (address.is_v4() && address.to_string() != text))
         return std::nullopt;
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-        std::memcpy(&v4, &v6.s6_addr[12], sizeof v4);
-        return inet_ntop(AF_INET, &v4, written, sizeof written);
-    }
-    return inet_ntop(AF_INET6, &v6, written, sizeof written);
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
 }
 
 } // namespace tarvik

@@ -1,15 +1,16 @@
 #include "env/HeldRecords.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "env/LogLine.h"
 #include "env/ProgramFolder.h"
 #include "sys/DurableFile.h"
 #include "sys/File.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -48,8 +49,8 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
     }
 
     const std::string folder = HeldFolderPath();
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
+    std::error_code missing;
+    if (!std::filesystem::exists(sys::PathOf(folder), missing)) {
         if (!CreateDirectoryForEveryone(folder) && errno != EEXIST)
             throw sys::ESystemError(errno, "Cannot create folder", folder);
         sys::FlushFolder(ProgramFolderPath());
@@ -61,10 +62,10 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
 std::vector<THeldLine> ReadHeldRecords(int32_t deviceId)
 {
     const std::string path = HeldRecordsFilePath(deviceId);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT)
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(path, sys::OpenMode::Read);
+    if (!file)
         return {};
-    const std::string text = sys::File::Open(path, sys::OpenMode::Read).ReadFrom(0);
+    const std::string text = file->ReadFrom(0);
     std::vector<THeldLine> lines;
     std::string_view rest = text;
     while (!rest.empty()) {

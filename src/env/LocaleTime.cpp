@@ -1,21 +1,20 @@
 #include "env/LocaleTime.h"
 
-#include <langinfo.h>
-
 #include <cmath>
 #include <ctime>
 
 #include "core/DayTime.h"
+#include "sys/TimeFormats.h"
 
 namespace tarvik {
 namespace {
 
 // A locale format made safe to write and read back: a two-digit year becomes a four-digit one,
 // and the time-zone name, which says nothing about a time of day, is left out.
-std::string Normalized(const char* format)
+std::string Normalized(const std::string& format)
 {
     std::string result;
-    for (const char* p = format; *p != '\0'; ++p) {
+    for (const char* p = format.c_str(); *p != '\0'; ++p) {
         if (*p == '%' && p[1] != '\0') {
             const char conversion = *++p;
             if (conversion == 'Z') {
@@ -36,12 +35,12 @@ std::string Normalized(const char* format)
 
 std::string TimeFormat()
 {
-    return Normalized(nl_langinfo(T_FMT));
+    return Normalized(sys::LocaleTimeFormat());
 }
 
 std::string DateFormat()
 {
-    return Normalized(nl_langinfo(D_FMT));
+    return Normalized(sys::LocaleDateFormat());
 }
 
 std::tm ToTm(double value)
@@ -74,7 +73,7 @@ std::string Format(const std::string& format, const std::tm& tm)
 bool Parse(const std::string& text, const std::string& format, std::tm& tm)
 {
     tm = std::tm{};
-    const char* end = strptime(text.c_str(), format.c_str(), &tm);
+    const char* end = sys::ParseTime(text.c_str(), format.c_str(), tm);
     if (end == nullptr)
         return false;
     while (*end == ' ')

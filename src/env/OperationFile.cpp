@@ -12,6 +12,7 @@
 #include "env/PiecePipeline.h"
 #include "env/Settings.h"
 #include "sys/DurableFile.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -74,8 +75,8 @@ std::string OperationFileName(const std::string& folder, int32_t deviceId, doubl
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d", parts.year, parts.month, parts.day, parts.hour,
                   parts.minute);
     std::string name = folder;
-    if (name.empty() || name.back() != '/')
-        name += '/';
+    if (name.empty() || !sys::IsSeparator(name.back()))
+        name += sys::kSeparator;
     name += "D" + std::to_string(deviceId) + "_" + stamp;
     if (copy > 1)
         name += "_" + std::to_string(copy);

@@ -1,7 +1,6 @@
 #include "env/ProgramFolder.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +8,15 @@
 #include <mutex>
 #include <utility>
 
+#include "sys/Folders.h"
+#include "sys/PathText.h"
+
 namespace tarvik {
 namespace {
 
-constexpr mode_t kFolderMode = 0755;
+namespace fs = std::filesystem;
+
+constexpr sys::Permissions kFolderMode = 0755;
 
 std::mutex& ReporterMutex()
 {
@@ -41,14 +45,15 @@ void Report(const std::string& message)
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code error;
+    return fs::is_directory(sys::PathOf(path), error);
 }
 
-// The folder without its trailing "/" (the root keeps its "/").
+// The folder without its trailing separators (a root such as "/" or "C:\\" keeps its own).
 std::string WithoutTrailingSlash(std::string path)
 {
-    while (path.size() > 1 && path.back() == '/')
+    const std::size_t root = sys::PathOf(path).root_path().u8string().size();
+    while (path.size() > std::max<std::size_t>(root, 1) && sys::IsSeparator(path.back()))
         path.pop_back();
     return path;
 }
@@ -56,30 +61,30 @@ std::string WithoutTrailingSlash(std::string path)
 // Creates the folder and any missing parents, none of them writable by others.
 bool CreateDirectories(const std::string& path)
 {
-    std::string partial;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        partial = path.substr(0, end);
-        if (!partial.empty() && ::mkdir(partial.c_str(), kFolderMode) != 0 && errno != EEXIST)
-            return false;
-        start = end + 1;
+    const fs::path folder = sys::PathOf(path);
+    fs::path partial = folder.root_path();
+    for (const fs::path& name : folder.relative_path()) {
+        partial /= name;
+        if (!name.empty()) {
+            const int error = sys::MakeFolder(partial, kFolderMode);
+            if (error != 0 && error != EEXIST)
+                return false;
+        }
     }
     return IsDirectory(path);
 }
 
 std::string RunningProgramFolder()
 {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    const fs::path program = sys::RunningProgram();
+    if (program.empty())
         return {};
-    return program.parent_path().string() + "/";
+    return sys::Utf8(program.parent_path()) + sys::kSeparator;
 }
 
 std::string CommonSubFolder(const std::string& common, const std::string& name)
 {
-    return (common == "/" ? "" : common) + "/" + name;
+    return (sys::IsSeparator(common.back()) ? common : common + sys::kSeparator) + name;
 }
 
 std::string InProgramFolder(const char* fileName)
@@ -95,7 +100,7 @@ std::string GetShellFolderPath(int csidl)
         return {};
     const char* configured = std::getenv("TARVIK_COMMON_APPDATA");
     if (configured == nullptr || *configured == '\0')
-        return "/var/lib";
+        return WithoutTrailingSlash(sys::Utf8(sys::CommonAppDataFolder()));
     return WithoutTrailingSlash(configured);
 }
 
@@ -106,10 +111,15 @@ std::string GetCommonAppDataFolder()
 
 bool CreateDirectoryForEveryone(const std::string& path)
 {
-    if (::mkdir(path.c_str(), kFolderMode) != 0)
+    if (const int error = sys::MakeFolder(sys::PathOf(path), kFolderMode); error != 0) {
+        errno = error;
         return false;
+    }
     // The process's umask may have taken read access from the others (the service among them).
-    return ::chmod(path.c_str(), kFolderMode) == 0;
+    std::error_code error;
+    fs::permissions(sys::PathOf(path), static_cast<fs::perms>(kFolderMode), error);
+    errno = error.value();
+    return !error;
 }
 
 std::string GetAppDataSubFolder(const std::string& name, bool fallback)
@@ -120,7 +130,7 @@ std::string GetAppDataSubFolder(const std::string& name, bool fallback)
     const std::string folder = CommonSubFolder(common, name);
     if (!IsDirectory(folder))
         CreateDirectoryForEveryone(folder);
-    return folder + "/";
+    return folder + sys::kSeparator;
 }
 
 std::string ProgramFolderPath()
@@ -128,7 +138,7 @@ std::string ProgramFolderPath()
     const std::string common = GetCommonAppDataFolder();
     if (common.empty())
         return RunningProgramFolder();
-    return CommonSubFolder(common, kProgramFolderName) + "/";
+    return CommonSubFolder(common, kProgramFolderName) + sys::kSeparator;
 }
 
 std::string GetProgramFolder(bool report)
@@ -153,7 +163,7 @@ std::string GetProgramFolder(bool report)
 
 std::string GetServiceExePath()
 {
-    return RunningProgramFolder() + kServiceExeName;
+    return RunningProgramFolder() + sys::Utf8(sys::ProgramFile(kServiceExeName));
 }
 
 std::string GetDevicesFilePath()

@@ -4,7 +4,7 @@
 #include <string>
 
 // The program folder shared by every user and by the background service, and the names of the
-// files in it. Folder paths end with a "/".
+// files in it. Folder paths end with the system's separator ("/"; "\" on Windows).
 namespace tarvik {
 
 inline constexpr const char* kProgramFolderName = "{C57FE420-6939-4E16-A1BD-CAA50C9F1884}";
@@ -26,12 +26,12 @@ inline constexpr const char* kProgramFolderFailureLine2 = "الرجاء تشغي
 
 // The path of a shell folder, without a trailing "/"; empty text for a folder this platform does
 // not have. The common application data folder is $TARVIK_COMMON_APPDATA when that is set and not
-// empty, else /var/lib.
+// empty, else the system's (/var/lib; %ProgramData% on Windows).
 std::string GetShellFolderPath(int csidl);
 std::string GetCommonAppDataFolder();
 
 // Creates one directory (the parent must exist) readable by everyone and writable by its owner
-// alone (0755); true when it was created.
+// alone (0755); true when it was created, else errno says why (EEXIST when it is there).
 bool CreateDirectoryForEveryone(const std::string& path);
 
 // The folder `name` inside the common application data folder, created when missing, ending in
@@ -46,8 +46,8 @@ std::string GetProgramFolder(bool report);
 // The program folder's path as it would be, without creating anything.
 std::string ProgramFolderPath();
 
-// The background service program: kServiceExeName in the folder of the running program, which is
-// installed beside it.
+// The background service program: kServiceExeName ("tarvik-service.exe" on Windows) in the folder
+// of the running program, which is installed beside it.
 std::string GetServiceExePath();
 
 // The program folder followed by a file name; the bare file name when the folder cannot be made.

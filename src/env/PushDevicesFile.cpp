@@ -1,14 +1,14 @@
 #include "env/PushDevicesFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 
 #include "env/ProgramFolder.h"
 #include "sys/DurableFile.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -59,8 +59,8 @@ std::string PushDevicesFilePath()
 void WritePushDevicesFile(const TEnrollDevicesList& list)
 {
     const std::string folder = ProgramFolderPath() + kPushFolderName;
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 && !CreateDirectoryForEveryone(folder) && errno != EEXIST)
+    std::error_code missing;
+    if (!std::filesystem::exists(sys::PathOf(folder), missing) && !CreateDirectoryForEveryone(folder) && errno != EEXIST)
         throw sys::ESystemError(errno, "Cannot create folder", folder);
     std::string text;
     for (const TPushDevice& d : PushDevicesOf(list))

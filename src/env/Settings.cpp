@@ -8,6 +8,7 @@
 #include "env/IniFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 namespace {
@@ -55,7 +56,7 @@ std::string PackKey = kDefaultPackKey;
 
 std::string InitialImportedDataDir()
 {
-    return ProgramFolderPath() + kImportedFolderName + "/";
+    return ProgramFolderPath() + kImportedFolderName + sys::kSeparator;
 }
 
 void ResetSettings()

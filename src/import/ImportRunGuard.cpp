@@ -1,7 +1,5 @@
 #include "import/ImportRunGuard.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +7,8 @@
 #include "env/ProgramLocks.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "sys/Folders.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -29,7 +29,7 @@ std::string OutputFolderProblem()
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         return "The output folder " + folder + " does not exist";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (sys::MayWriteIn(sys::PathOf(folder)) != 0)
         return "The output folder " + folder + " is not writable";
     return {};
 }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/DayTime.h"
+#include "sys/Clock.h"
 
 namespace tarvik {
 
@@ -42,8 +43,7 @@ std::optional<double> NextImportTime(bool autoImport, double importTime, double 
 double LocalDayCount(std::chrono::system_clock::time_point moment)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
+    const std::tm parts = sys::LocalTime(seconds);
     return EncodeDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday) +
            EncodeTime(parts.tm_hour, parts.tm_min, parts.tm_sec == 60 ? 59 : parts.tm_sec);
 }

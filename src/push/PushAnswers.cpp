@@ -1,15 +1,17 @@
 #include "push/PushAnswers.h"
 
 #include <array>
+#include <cstdio>
 #include <ctime>
+
+#include "sys/Clock.h"
 
 namespace tarvik::push {
 
 std::string HttpDate(std::chrono::system_clock::time_point now)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
+    const std::tm utc = sys::UtcTime(t);
     // strftime's %a and %b follow the locale; the header's names are English.
     static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -23,9 +25,7 @@ std::string HttpDate(std::chrono::system_clock::time_point now)
 int32_t TerminalTimeZone(std::chrono::system_clock::time_point now)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const long minutes = local.tm_gmtoff / 60;
+    const long minutes = sys::UtcOffset(t) / 60;
     return static_cast<int32_t>(minutes % 60 == 0 ? minutes / 60 : minutes);
 }
 

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
 
 #include "env/ProgramFolder.h"
 #include "sys/DurableFile.h"
@@ -88,12 +89,12 @@ void WriteMark(const std::filesystem::path& file, uint64_t mark)
 
 std::optional<std::chrono::system_clock::time_point> LastHeard(const std::filesystem::path& folder, int32_t deviceId)
 {
-    struct stat info {};
-    if (::stat(SeenFile(folder, deviceId).c_str(), &info) != 0)
+    std::error_code error;
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(SeenFile(folder, deviceId), error);
+    if (error)
         return std::nullopt;
-    using namespace std::chrono;
-    return system_clock::time_point{
-        duration_cast<system_clock::duration>(seconds{info.st_mtim.tv_sec} + nanoseconds{info.st_mtim.tv_nsec})};
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(changed));
 }
 
 } // namespace tarvik::push

@@ -17,14 +17,11 @@
 
 #include <algorithm>
 #include <list>
-#include <malloc.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <unordered_map>
 
 #include "push/PushAnswers.h"
+#include "sys/Resources.h"
 
 namespace tarvik::push {
 
@@ -73,21 +70,6 @@ std::string SlotKey(const asio::ip::address& address)
     asio::ip::address_v6::bytes_type bytes = address.to_v6().to_bytes();
     std::fill(bytes.begin() + 8, bytes.end(), 0);
     return asio::ip::address_v6(bytes).to_string() + "/64";
-}
-
-// Raises the soft limit of open files towards `wanted`; the limit in force.
-std::size_t RaiseOpenFileLimit(std::size_t wanted)
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return wanted;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(limit.rlim_max, wanted);
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    return limit.rlim_cur == RLIM_INFINITY ? wanted : static_cast<std::size_t>(limit.rlim_cur);
 }
 
 // Runs `work` on `pool` and completes with its result on the caller's executor.
@@ -208,10 +190,8 @@ awaitable<void> PushServer::Impl::TurnToHandle(std::size_t bytes)
 void PushServer::Impl::Handled(std::size_t bytes)
 {
     FBodiesHandled -= bytes;
-#ifdef __GLIBC__
     if (bytes >= kTrimAfterBytes)
-        ::malloc_trim(0);
-#endif
+        sys::ReturnFreeMemory();
     for (asio::steady_timer* waiting : FWaitingToHandle)
         waiting->cancel();
 }
@@ -327,12 +307,9 @@ awaitable<void> PushServer::Impl::Serve(tcp::socket socket, std::string address,
             held = 0;
         };
         if (!refusal && bodyComes) {
-#ifdef TCP_QUICKACK
             // Acknowledge the header now: a client that holds its body until then (Nagle's rule)
             // would otherwise wait for the delayed acknowledgement, some 40 ms an upload.
-            const int quick = 1;
-            ::setsockopt(stream.socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
-#endif
+            sys::AcknowledgeAtOnce(static_cast<intptr_t>(stream.socket().native_handle()));
             if (beast::iequals(request[http::field::expect], "100-continue")) {
                 http::response<http::empty_body> go{http::status::continue_, request.version()};
                 stream.expires_after(limits.HeaderTimeout);
@@ -488,7 +465,7 @@ awaitable<void> PushServer::Impl::Ticks()
 PushServer::PushServer(const std::string& address, int port, const PushLimits& limits, PushRequestHandler& handler)
     : F(std::make_unique<Impl>(limits, handler))
 {
-    const std::size_t files = RaiseOpenFileLimit(limits.MaxConnections + kOtherFiles);
+    const std::size_t files = sys::RaiseOpenFileLimit(limits.MaxConnections + kOtherFiles);
     F->FLimits.MaxConnections = std::max<std::size_t>(1, std::min(limits.MaxConnections, files - std::min(files, kOtherFiles)));
 
     beast::error_code error;

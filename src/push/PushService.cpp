@@ -1,8 +1,8 @@
 #include "push/PushService.h"
 
-#include <sys/stat.h>
-
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -21,10 +21,11 @@ constexpr std::chrono::seconds kDevicesCheckEvery{2};
 
 int64_t ChangeStamp(const std::string& file)
 {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0)
+    std::error_code error;
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(file, error);
+    if (error)
         return 0;
-    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(changed.time_since_epoch()).count();
 }
 
 } // namespace

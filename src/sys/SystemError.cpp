@@ -2,19 +2,9 @@
 
 #include <utility>
 
+#include "sys/PathText.h"
+
 namespace tarvik::sys {
-
-namespace {
-
-// The path as UTF-8, as the program's texts are (a narrow string() would go through Windows' ANSI
-// code page).
-std::string Utf8(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-} // namespace
 
 ESystemError::ESystemError(std::error_code error, std::string action, const std::filesystem::path& path,
                            std::string reason)

@@ -1,10 +1,10 @@
 // Connecting device objects to the simulated terminal over loopback.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "DeviceTestSupport.h"
 #include "ProgramFolderFixture.h"
@@ -326,9 +326,8 @@ TEST_F(DeviceConnection, PushDeviceIsConnectedWhileTheReceiverHeardItsTerminalLa
         std::filesystem::remove(seen);
         if (c.heardAgo) {
             test::WriteFile(seen, "");
-            const timespec at{std::time(nullptr) - c.heardAgo->count(), 0};
-            const timespec times[2] = {at, at};
-            ASSERT_EQ(utimensat(AT_FDCWD, seen.c_str(), times, 0), 0);
+            std::filesystem::last_write_time(
+                seen, std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - *c.heardAgo));
         }
         auto device = NetworkDevice(edtFingerPrint, 4370);
         device->DeviceConnSettings.ConnectionType = edcPush;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "DeviceTestSupport.h"
+#include "Platform.h"
 #include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "device/AttendanceImport.h"
@@ -212,6 +213,9 @@ TEST_F(PushSpoolImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
 // process finds the spool and the operation files consistent.
 TEST_F(PushSpoolImport, ImportKilledBeforeOrAfterTheSaveLosesAndDoublesNothing)
 {
+    if (!test::kForkedDeathTests)
+        GTEST_SKIP() << "The killed import must share this test's program folder: a death test's child is a fork "
+                        "on POSIX systems only";
     struct Case {
         const char* what;
         bool fileWritten;

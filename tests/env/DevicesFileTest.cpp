@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EnvTestSupport.h"
+#include "Platform.h"
 #include "env/DevicesFile.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
@@ -74,7 +75,9 @@ TEST_F(DevicesFileTest, TheWriterWritesWhatTheReaderReadsForItsOwnerAlone)
     written.AddDevice(3, "{G}", "البوابة", "Gate", "", "", 0, 0, 0, true, true, 1, 3, "", 0, "10.0.0.3", 4370, "77",
                       "CQZ7");
     WriteDevicesFile(written);
-    EXPECT_EQ(test::Permissions(GetDevicesFilePath()), 0600u);
+    if (test::kUnixPermissions) {
+        EXPECT_EQ(test::Permissions(GetDevicesFilePath()), 0600u);
+    }
     TEnrollDevicesList read;
     ASSERT_EQ(ReadDevicesFile(read), "");
     EXPECT_EQ(read.GetJSonText(), written.GetJSonText());

@@ -28,7 +28,7 @@ TEST(HeldRecordsTest, ReadsBackWhatWasHeldWithItsRawFieldsIntact)
     EXPECT_EQ(lines[1].Record.Fields, (Fields{{"UserId", "44"}, {"Note", "Reason=\n"}}));
 
     // A hand-edited line with a broken escape reads as it stands.
-    std::ofstream(HeldRecordsFilePath(7), std::ios::app) << "2024-05-08 10:00:00\tReason=x\tUserId=\\xZZ\n";
+    std::ofstream(HeldRecordsFilePath(7), std::ios::app | std::ios::binary) << "2024-05-08 10:00:00\tReason=x\tUserId=\\xZZ\n";
     EXPECT_EQ(ReadHeldRecords(7).back().Record.Fields, (Fields{{"UserId", "\\xZZ"}}));
 }
 

@@ -7,12 +7,14 @@
 
 #include "EnvTestSupport.h"
 #include "FileFaults.h"
+#include "Platform.h"
 #include "core/DayTime.h"
 #include "env/IniFile.h"
 #include "env/OperationFile.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -104,11 +106,16 @@ TEST_F(OperationFileTest, AfterTheLargestNumberComesOne)
 TEST(OperationFileName, FolderDeviceAndMinute)
 {
     const double when = EncodeDate(2024, 5, 7) + EncodeTime(14, 30, 59, 999);
-    EXPECT_EQ(OperationFileName("/data/att", 3, when), "/data/att/D3_2024-05-07_14-30.edf");
+    // A folder without a separator at its end gets the system's.
+    const std::string folder = std::string("/data/att") + sys::kSeparator;
+    EXPECT_EQ(OperationFileName("/data/att", 3, when), folder + "D3_2024-05-07_14-30.edf");
     EXPECT_EQ(OperationFileName("/data/att/", 3, when), "/data/att/D3_2024-05-07_14-30.edf");
     EXPECT_EQ(OperationFileName("/data/att", 12, EncodeDate(2025, 1, 2) + EncodeTime(3, 4, 0), 2),
-              "/data/att/D12_2025-01-02_03-04_2.edf");
-    EXPECT_EQ(OperationFileName("", 1, EncodeDate(2025, 1, 2)), "/D1_2025-01-02_00-00.edf");
+              folder + "D12_2025-01-02_03-04_2.edf");
+    EXPECT_EQ(OperationFileName("", 1, EncodeDate(2025, 1, 2)), sys::kSeparator + std::string("D1_2025-01-02_00-00.edf"));
+    if (sys::IsSeparator('\\')) {
+        EXPECT_EQ(OperationFileName("C:\\att\\", 3, when), "C:\\att\\D3_2024-05-07_14-30.edf");
+    }
 }
 
 TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
@@ -130,8 +137,10 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
     EXPECT_EQ(document.rfind("{\"DeviceId\":3,\"DeviceName\":\"البوابة\",\"DeviceGuid\":\"{0D7E4C1A-", 0), 0u)
         << document;
     const std::string base = names[0].substr(0, names[0].size() - 4);
-    EXPECT_THAT(fs::path(names[0]).filename().string(),
-                testing::MatchesRegex("D3_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}\\.edf"));
+    // (std::regex: GoogleTest's own on Windows knows no brackets)
+    EXPECT_TRUE(std::regex_match(fs::path(names[0]).filename().string(),
+                                 std::regex("D3_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}\\.edf")))
+        << names[0];
     EXPECT_EQ(fs::path(names[0]).parent_path(), fixture.programFolder() / "Imported");
     EXPECT_EQ(names[1], base + "_2.edf");
     EXPECT_EQ(names[2], base + "_3.edf");
@@ -139,7 +148,9 @@ TEST_F(OperationFileTest, SavesTheOperationDocumentNeverReplacingAnotherFile)
         std::string text;
         EXPECT_TRUE(ReadPackedText(name, text)) << name;
         EXPECT_EQ(text, document + "\r\n");
-        EXPECT_EQ(test::Permissions(name), 0644u);
+        if (test::kUnixPermissions) {
+            EXPECT_EQ(test::Permissions(name), 0644u);
+        }
     }
 }
 
@@ -202,7 +213,7 @@ TEST_F(OperationFileTest, AFolderThatIsGoneRaisesWithTheFileAndTheReason)
         SaveOperationFile(device, name);
         FAIL() << "no error";
     } catch (const sys::ESystemError& error) {
-        EXPECT_THAT(error.Path(), testing::StartsWith(ImportedDataDir + "/D3_"));
+        EXPECT_THAT(error.Path(), testing::StartsWith(ImportedDataDir + sys::kSeparator + "D3_"));
         EXPECT_EQ(error.Reason(), "No such file or directory");
     }
     EXPECT_EQ(name, "unchanged");

@@ -14,6 +14,7 @@
 
 #include "EnvTestSupport.h"
 #include "FileFaults.h"
+#include "Platform.h"
 #include "core/EnrollDevicesList.h"
 #include "env/PackedFile.h"
 #include "env/PackedStream.h"
@@ -115,7 +116,9 @@ TEST_F(PackedFileTest, AnEmptyDeviceListIsTheHeaderAndTheEncipheredStreamOf33Byt
     // Exactly the stream of zlib's default settings, enciphered from its first byte under "Zepdul".
     EXPECT_EQ(stream, TQuorinCipher::EncodeString("Zepdul", Deflate(document + "\r\n")));
     EXPECT_EQ(Inflate(TQuorinCipher::DecodeString("Zepdul", stream)), document + "\r\n");
-    EXPECT_EQ(test::Permissions(file()), 0600u);
+    if (test::kUnixPermissions) {
+        EXPECT_EQ(test::Permissions(file()), 0600u);
+    }
 
     std::string text = "unchanged";
     EXPECT_TRUE(ReadPackedText(file().string(), text));
@@ -252,8 +255,9 @@ TEST_F(PackedFileTest, FilesThatAreNotOursAreRefusedWithoutAllocatingPastTheirSi
         EXPECT_EQ(text, "unchanged") << c.what;
         EXPECT_TRUE(lines.empty()) << c.what;
         EXPECT_EQ(number, 42) << c.what;
-        // Small texts (the reason, the path) aside, nothing larger than the file itself.
-        EXPECT_LE(gLargestAllocation.load(), std::max<std::size_t>(c.bytes.size(), 256)) << c.what;
+        // Small texts (the reason, the path, on Windows also as wide text) aside, nothing larger than
+        // the file itself.
+        EXPECT_LE(gLargestAllocation.load(), std::max<std::size_t>(c.bytes.size(), 512)) << c.what;
     }
     std::string text;
     EXPECT_FALSE(ReadPackedText(file("missing.dev").string(), text));
@@ -345,8 +349,11 @@ TEST_F(PackedFileTest, AWriteReplacesTheOldFileWhole)
     std::string text;
     EXPECT_TRUE(ReadPackedText(file().string(), text));
     EXPECT_EQ(text, "{}\r\n");
-    EXPECT_EQ(test::Permissions(file()), 0600u);
     WritePackedText(file("shared.edf").string(), "{}", 0644);
+    EXPECT_TRUE(ReadPackedText(file("shared.edf").string(), text));
+    if (!test::kUnixPermissions)
+        GTEST_SKIP() << "Files carry no Unix permission bits here: they take their folder's rights";
+    EXPECT_EQ(test::Permissions(file()), 0600u);
     EXPECT_EQ(test::Permissions(file("shared.edf")), 0644u);
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "EnvTestSupport.h"
+#include "Platform.h"
 #include "env/ProgramFolder.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 namespace {
@@ -25,6 +29,23 @@ private:
     TScopedFolderReporter FReporter{[this](const std::string& message) { messages.push_back(message); }};
 };
 
+// A folder's path as the program gives it: with the system's separator at its end.
+std::string FolderText(const fs::path& folder)
+{
+    return (folder / "").string();
+}
+
+// The common application data folder of the system: /var/lib here, %ProgramData% on Windows, as
+// Windows also tells its programs in the environment.
+std::string SystemCommonFolder()
+{
+#ifdef _WIN32
+    return std::getenv("ProgramData");
+#else
+    return "/var/lib";
+#endif
+}
+
 // Runs with a given umask, restoring the old one.
 class ScopedUmask {
 public:
@@ -35,20 +56,28 @@ private:
     mode_t FOld;
 };
 
-TEST(CommonAppDataFolder, IsVarLibUnlessConfigured)
+TEST(CommonAppDataFolder, IsTheSystemsUnlessConfigured)
 {
     {
         test::ScopedEnv env("TARVIK_COMMON_APPDATA", std::nullopt);
-        EXPECT_EQ(GetCommonAppDataFolder(), "/var/lib");
+        EXPECT_EQ(GetCommonAppDataFolder(), SystemCommonFolder());
     }
     {
         test::ScopedEnv env("TARVIK_COMMON_APPDATA", std::string());
-        EXPECT_EQ(GetCommonAppDataFolder(), "/var/lib");
+        EXPECT_EQ(GetCommonAppDataFolder(), SystemCommonFolder());
     }
     {
         test::ScopedEnv env("TARVIK_COMMON_APPDATA", std::string("/srv/tarvik//"));
         EXPECT_EQ(GetCommonAppDataFolder(), "/srv/tarvik");
-        EXPECT_EQ(ProgramFolderPath(), "/srv/tarvik/{C57FE420-6939-4E16-A1BD-CAA50C9F1884}/");
+        EXPECT_EQ(ProgramFolderPath(), FolderText(fs::path("/srv/tarvik") / kProgramFolderName));
+    }
+    // Either separator, on the systems that take both.
+    for (const char* configured : {"C:\\Data\\", "C:/Data/", "C:\\"}) {
+        if (!sys::IsSeparator('\\'))
+            break;
+        test::ScopedEnv env("TARVIK_COMMON_APPDATA", std::string(configured));
+        const std::string expected = std::string(configured) == "C:\\" ? "C:\\" : std::string(configured, 7);
+        EXPECT_EQ(GetCommonAppDataFolder(), expected) << configured;
     }
     // Shell folders other than the common application data folder do not exist here.
     EXPECT_EQ(GetShellFolderPath(0x1A), "");
@@ -57,17 +86,34 @@ TEST(CommonAppDataFolder, IsVarLibUnlessConfigured)
 TEST(ProgramFolder, IsMadeWithItsImportedFolderReadableByAllWritableByItsOwner)
 {
     test::ProgramFolderFixture fixture;
-    // Even a process that takes every right from the others makes folders the service can read.
-    ScopedUmask umask(077);
-
-    const std::string folder = fixture.programFolder().string() + "/";
+    const std::string folder = FolderText(fixture.programFolder());
     EXPECT_EQ(GetProgramFolder(true), folder);
+    EXPECT_TRUE(fs::is_directory(fixture.programFolder() / "Imported"));
     EXPECT_EQ(GetDevicesFilePath(), folder + "Devices.dev");
     EXPECT_EQ(GetSettingsFilePath(), folder + "Tarvik.ini");
-    EXPECT_EQ(GetServiceExePath(),
-              std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tarvik-service");
+    if (!test::kUnixPermissions)
+        GTEST_SKIP() << "Folders carry no Unix permission bits here: they take their parent's rights";
+    // Even a process that takes every right from the others makes folders the service can read.
+    fs::remove_all(fixture.programFolder());
+    ScopedUmask umask(077);
+    EXPECT_EQ(GetProgramFolder(true), folder);
     EXPECT_EQ(Permissions(fixture.programFolder()), 0755u);
     EXPECT_EQ(Permissions(fixture.programFolder() / "Imported"), 0755u);
+}
+
+TEST(ProgramFolder, TheServiceProgramIsTheOneBesideTheRunningProgram)
+{
+#ifdef _WIN32
+    const char* const name = "tarvik-service.exe";
+#else
+    const char* const name = "tarvik-service";
+#endif
+    const fs::path service = sys::PathOf(GetServiceExePath());
+    EXPECT_EQ(service.filename(), name);
+    EXPECT_TRUE(service.is_absolute()) << service;
+    // This test program is the running program.
+    const fs::path self = testing::internal::GetArgvs().front();
+    EXPECT_TRUE(fs::equivalent(service.parent_path() / self.filename(), self)) << service;
 }
 
 TEST(ProgramFolder, AnExistingFolderIsUsedUnchanged)
@@ -77,9 +123,11 @@ TEST(ProgramFolder, AnExistingFolderIsUsedUnchanged)
     fs::permissions(fixture.programFolder(), fs::perms::owner_all);
     test::WriteFile(fixture.programFolder() / "Tarvik.ini", "[Public]\n");
 
-    EXPECT_EQ(GetProgramFolder(true), fixture.programFolder().string() + "/");
-    EXPECT_EQ(Permissions(fixture.programFolder()), 0700u);
+    EXPECT_EQ(GetProgramFolder(true), FolderText(fixture.programFolder()));
     EXPECT_EQ(test::ReadFile(fixture.programFolder() / "Tarvik.ini"), "[Public]\n");
+    if (test::kUnixPermissions) {
+        EXPECT_EQ(Permissions(fixture.programFolder()), 0700u);
+    }
 }
 
 TEST(ProgramFolder, MissingParentFoldersAreMadeNoneWritableByOthers)
@@ -90,10 +138,12 @@ TEST(ProgramFolder, MissingParentFoldersAreMadeNoneWritableByOthers)
     ScopedUmask umask(0);
     ReportedMessages reported;
 
-    EXPECT_EQ(GetProgramFolder(true), (common / kProgramFolderName).string() + "/");
+    EXPECT_EQ(GetProgramFolder(true), FolderText(common / kProgramFolderName));
+    EXPECT_TRUE(reported.messages.empty());
+    if (!test::kUnixPermissions)
+        GTEST_SKIP() << "Folders carry no Unix permission bits here: they take their parent's rights";
     for (const fs::path& folder : {dir.path() / "a", common, common / kProgramFolderName})
         EXPECT_EQ(Permissions(folder) & 0022u, 0u) << folder;
-    EXPECT_TRUE(reported.messages.empty());
 }
 
 TEST(ProgramFolder, AFolderThatCannotBeMadeIsReportedOnEveryRequest)
@@ -105,7 +155,7 @@ TEST(ProgramFolder, AFolderThatCannotBeMadeIsReportedOnEveryRequest)
     test::ScopedEnv env("TARVIK_COMMON_APPDATA", common.string());
     ReportedMessages reported;
 
-    EXPECT_EQ(GetProgramFolder(false), (common / kProgramFolderName).string() + "/");
+    EXPECT_EQ(GetProgramFolder(false), FolderText(common / kProgramFolderName));
     EXPECT_TRUE(reported.messages.empty());
 
     EXPECT_EQ(GetSettingsFilePath(), "Tarvik.ini");
@@ -150,9 +200,13 @@ TEST(CreateDirectoryForEveryone, NeedsItsParentAndSaysWhetherItMadeTheFolder)
 {
     test::TempDir dir;
     EXPECT_TRUE(CreateDirectoryForEveryone((dir.path() / "x").string()));
-    EXPECT_EQ(Permissions(dir.path() / "x"), 0755u);
+    if (test::kUnixPermissions) {
+        EXPECT_EQ(Permissions(dir.path() / "x"), 0755u);
+    }
     EXPECT_FALSE(CreateDirectoryForEveryone((dir.path() / "x").string()));
+    EXPECT_EQ(errno, EEXIST);
     EXPECT_FALSE(CreateDirectoryForEveryone((dir.path() / "missing" / "y").string()));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(SettingsTest, WithoutAFileTheInitialValuesStayAndASaveWritesTheSixKeys)
     ASSERT_TRUE(locale.ok());
     LoadSettings();
     EXPECT_TRUE(AutoImport);
-    EXPECT_EQ(ImportedDataDir, fixture.programFolder().string() + "/Imported/");
+    EXPECT_EQ(ImportedDataDir, (fixture.programFolder() / "Imported" / "").string());
     EXPECT_EQ(ImportTime, 0.5);
     EXPECT_EQ(LastImportDate, 0.0);
     EXPECT_EQ(LastOperationId, 0);

@@ -1,10 +1,10 @@
 // The guard of an import run, shared by the import window and the service: the run lock, the
 // output folder and the importing flag.
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "ImportTestSupport.h"
+#include "Platform.h"
 #include "env/ProgramLocks.h"
 #include "import/ImportRunGuard.h"
 
@@ -63,7 +63,9 @@ TEST_F(ImportRunGuardTest, TheOutputFolderMustBeAFolderThatTakesFiles)
     EXPECT_EQ(OutputFolderProblem(), "The output folder " + outputFolder().string() + " does not exist");
     fs::remove(outputFolder());
     fs::create_directory(outputFolder());
-    if (::geteuid() != 0) { // root writes anywhere
+    if (!kUnixPermissions)
+        GTEST_SKIP() << "A folder is made unwritable by its access list on Windows, which this test cannot change";
+    if (!RunAsRoot()) { // root writes anywhere
         fs::permissions(outputFolder(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(OutputFolderProblem(), "The output folder " + outputFolder().string() + " is not writable");
     }

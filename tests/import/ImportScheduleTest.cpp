@@ -15,16 +15,6 @@ using namespace std::chrono;
 // from 03:00 to 02:00 on 25 October 2026.
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-// The process's time zone, for the life of the object.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : FEnv("TZ", std::string(zone)) { tzset(); }
-    ~ScopedTimeZone() { tzset(); }
-
-private:
-    test::ScopedEnv FEnv;
-};
-
 system_clock::time_point Utc(int y, int mo, int d, int h, int mi)
 {
     return sys_days{year{y} / mo / d} + hours{h} + minutes{mi};
@@ -37,7 +27,7 @@ double Local(int y, int mo, int d, int h, int mi)
 
 TEST(Schedule, TheDaysImportIsDueOnceAfterItsTimeInLocalTime)
 {
-    const ScopedTimeZone zone(kCentralEurope);
+    const test::ScopedTimeZone zone(kCentralEurope);
     struct Case {
         const char* what;
         bool autoImport;
@@ -107,7 +97,7 @@ TEST(Schedule, TheNextRunIsTodaysTimeTomorrowsOrNowWhileDue)
 
 TEST(Schedule, LocalTimeFollowsTheTimeZone)
 {
-    const ScopedTimeZone zone(kCentralEurope);
+    const test::ScopedTimeZone zone(kCentralEurope);
     EXPECT_EQ(LocalDayCount(Utc(2026, 3, 29, 1, 0)), Local(2026, 3, 29, 3, 0));
     EXPECT_EQ(LocalDayCount(Utc(2026, 10, 25, 0, 30)), LocalDayCount(Utc(2026, 10, 25, 1, 30)));
     EXPECT_EQ(LocalDayCount(Utc(2026, 12, 31, 23, 30)), Local(2027, 1, 1, 0, 30));

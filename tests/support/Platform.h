@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 // What the system that runs the tests has, for the tests that need a facility not every system has
 // (they skip, saying why, where it is missing).
 namespace tarvik::test {
@@ -21,5 +25,24 @@ inline constexpr bool kReplacesOpenFiles =
 #else
     true;
 #endif
+
+// A death test's child is a fork of the test, with its folders and settings (on Windows it is a
+// new run of the program, which makes a program folder of its own).
+inline constexpr bool kForkedDeathTests =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
+// The tests run as the Unix superuser, who may write in any folder whatever its permission bits.
+inline bool RunAsRoot()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
 
 } // namespace tarvik::test

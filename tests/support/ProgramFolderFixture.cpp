@@ -2,10 +2,11 @@
 
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "sys/PathText.h"
 
 namespace tarvik::test {
 
-ProgramFolderFixture::ProgramFolderFixture() : FEnv("TARVIK_COMMON_APPDATA", FDir.path().string())
+ProgramFolderFixture::ProgramFolderFixture() : FEnv("TARVIK_COMMON_APPDATA", sys::Utf8(FDir.path()))
 {
     ResetSettings();
 }

@@ -1,12 +1,25 @@
 #include "TempFiles.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "TempFilesSystem.h"
 
 namespace tarvik::test {
+
+ScopedTimeZone::ScopedTimeZone(const char* zone)
+{
+    FEnv.emplace("TZ", std::string(zone));
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    FEnv.reset();
+    tzset();
+}
 
 TempDir::TempDir() : FPath(MakeTempFolder()) {}
 

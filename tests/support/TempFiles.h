@@ -32,6 +32,18 @@ private:
     std::optional<std::string> FOld;
 };
 
+// The process's time zone (TZ) for the life of the object.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> FEnv;
+};
+
 // Files this process writes may grow to `bytes` at most; a longer write fails (EFBIG) instead of
 // ending the process. For the child of a death test (POSIX systems only).
 void LimitFileSize(std::size_t bytes);

@@ -18,4 +18,14 @@ std::tm UtcTime(std::time_t seconds)
     return parts;
 }
 
+std::time_t UtcSeconds(std::tm utc)
+{
+    return ::timegm(&utc);
+}
+
+long UtcOffset(std::time_t seconds)
+{
+    return LocalTime(seconds).tm_gmtoff;
+}
+
 } // namespace tarvik::sys

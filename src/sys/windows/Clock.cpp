@@ -18,4 +18,17 @@ std::tm UtcTime(std::time_t seconds)
     return parts;
 }
 
+std::time_t UtcSeconds(std::tm utc)
+{
+    return ::_mkgmtime(&utc);
+}
+
+long UtcOffset(std::time_t seconds)
+{
+    // The local calendar time read as if it were UTC is ahead of the moment by the offset.
+    std::tm local = LocalTime(seconds);
+    const std::time_t asUtc = UtcSeconds(local);
+    return asUtc == -1 ? 0 : static_cast<long>(asUtc - seconds);
+}
+
 } // namespace tarvik::sys

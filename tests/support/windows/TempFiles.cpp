@@ -1,9 +1,12 @@
 #include <stdlib.h>
 
+#include <cerrno>
 #include <random>
 #include <stdexcept>
 
+#include "TempFiles.h"
 #include "TempFilesSystem.h"
+#include "sys/FileEvents.h"
 
 namespace tarvik::test {
 
@@ -23,6 +26,27 @@ void SetEnvironment(const std::string& name, const std::optional<std::string>& v
 {
     // An empty value removes the variable.
     ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+}
+
+// Windows has no limit on the size of a process's files (RLIMIT_FSIZE): this library's writes,
+// through which the programs write every file, are held to it by the file observer instead.
+void LimitFileSize(std::size_t bytes)
+{
+    class Limit : public sys::FileEventObserver {
+    public:
+        explicit Limit(std::size_t bytes) : FBytes(bytes) {}
+        int Before(const sys::FileEvent& event) override
+        {
+            const bool past = event.Offset + event.Bytes.size() > FBytes;
+            return event.What == sys::FileEvent::Kind::Write && past ? EFBIG : 0;
+        }
+
+    private:
+        std::size_t FBytes;
+    };
+    // For the rest of the process, as the limit it stands for.
+    static Limit limit(bytes);
+    sys::SetFileEventObserver(&limit);
 }
 
 } // namespace tarvik::test

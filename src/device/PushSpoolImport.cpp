@@ -9,6 +9,7 @@
 #include "core/EmployeeNumber.h"
 #include "device/LogReaders.h"
 #include "env/HeldRecords.h"
+#include "env/OperationFile.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
 #include "push/PushRecord.h"
@@ -18,20 +19,6 @@
 namespace tarvik {
 
 namespace {
-
-// Whether an operation file of the device ("D<id>_....edf") was written into the folder of
-// imported data at or after `since`.
-bool OperationSavedSince(int32_t deviceId, std::filesystem::file_time_type since)
-{
-    const std::string prefix = "D" + std::to_string(deviceId) + "_";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(ImportedDataDir, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".edf") && entry.last_write_time(error) >= since && !error)
-            return true;
-    }
-    return false;
-}
 
 struct Moment {
     double date = 0, time = 0;

@@ -1,38 +1,20 @@
 #include "env/HeldRecords.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <ctime>
 
 #include "env/ProgramFolder.h"
+#include "env/TextLines.h"
 #include "sys/DurableFile.h"
-#include "sys/SystemError.h"
 
 namespace tarvik {
 
 namespace {
 
+constexpr const char* kHeldFolderName = "Held";
+
 std::string HeldFolderPath()
 {
-    return ProgramFolderPath() + "Held";
-}
-
-void AppendEscaped(std::string& out, const std::string& value)
-{
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
+    return ProgramFolderPath() + kHeldFolderName;
 }
 
 std::string LocalNow()
@@ -71,13 +53,7 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
         text += '\n';
     }
 
-    const std::string folder = HeldFolderPath();
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        if (!CreateDirectoryForEveryone(folder) && errno != EEXIST)
-            throw sys::ESystemError(errno, "Cannot create folder", folder);
-        sys::FlushFolder(ProgramFolderPath());
-    }
+    MakeProgramSubFolder(kHeldFolderName);
     sys::File file = sys::OpenDurably(HeldRecordsFilePath(deviceId), sys::kSharedFile);
     sys::AppendDurably(file, text);
 }

@@ -9,6 +9,9 @@
 #include <mutex>
 #include <utility>
 
+#include "sys/DurableFile.h"
+#include "sys/SystemError.h"
+
 namespace tarvik {
 namespace {
 
@@ -110,6 +113,19 @@ bool CreateDirectoryForEveryone(const std::string& path)
         return false;
     // The process's umask may have taken read access from the others (the service among them).
     return ::chmod(path.c_str(), kFolderMode) == 0;
+}
+
+std::string MakeProgramSubFolder(const std::string& name)
+{
+    const std::string folder = ProgramFolderPath() + name;
+    if (!IsDirectory(folder)) {
+        const std::string program = WithoutTrailingSlash(ProgramFolderPath());
+        if ((!IsDirectory(program) && !CreateDirectories(program)) ||
+            (!CreateDirectoryForEveryone(folder) && errno != EEXIST))
+            throw sys::ESystemError(errno, "Cannot create folder", folder);
+        sys::FlushFolder(program);
+    }
+    return folder;
 }
 
 std::string GetAppDataSubFolder(const std::string& name, bool fallback)

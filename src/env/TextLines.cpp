@@ -1,6 +1,7 @@
 #include "env/TextLines.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace tarvik {
@@ -107,6 +108,22 @@ std::string WithCrLfLines(std::string text)
     result.reserve(text.size() + kCrLf.size());
     ForEachLine(text, [&](std::string_view line) { result.append(line).append(kCrLf); });
     return result;
+}
+
+void AppendEscaped(std::string& out, std::string_view value)
+{
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
 }
 
 } // namespace tarvik

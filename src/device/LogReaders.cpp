@@ -1,12 +1,14 @@
 #include "device/LogReaders.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/DayTime.h"
 #include "device/DecimalText.h"
 #include "device/SharedSdk.h"
+#include "env/DeliveredRecords.h"
 
 namespace tarvik {
 
@@ -50,6 +52,21 @@ struct ReadProgress {
     Moment latest;
     int32_t done = 0;
     int32_t inexactEmpIds = 0;
+    // What earlier operations delivered, for a device that writes each record once.
+    std::optional<TDeliveredRecords> delivered;
+
+    explicit ReadProgress(const TEnrollDevice& device)
+    {
+        if (WritesEachRecordOnce(device))
+            delivered.emplace(device.DeviceId);
+    }
+
+    // Counts a record read; whether it is to become a movement.
+    template <typename KeyOf> bool Count(const KeyOf& key)
+    {
+        ++done;
+        return !delivered || delivered->TakeNew(key());
+    }
 
     void Note(double date, double time)
     {
@@ -133,32 +150,56 @@ TLogRead FinishRead(TEnrollDevice& device, const ReaderWording& wording, const R
                       eltError);
         return TLogRead::Failed;
     }
-    device.AddLog(wording.done, eltOk);
     TEnrollOperation& op = device.EnrollOperation;
+    const std::string onTerminal = std::to_string(read.done) + " records on the terminal, ";
+    if (read.delivered) {
+        const std::size_t fresh = read.delivered->NewCount();
+        // A terminal emptied after each import shows the documented lines while nothing repeats.
+        if (fresh == 0 || fresh < read.delivered->Counted() || device.DeviceEmptySetting == kImportNewRecordsOnly)
+            device.AddLog(onTerminal + std::to_string(fresh) + " new" + (fresh == 0 ? "; nothing to save" : ""),
+                          eltInfo);
+        if (fresh == 0) {
+            // No operation file: the store only forgets what the terminal no longer holds.
+            if (read.delivered->Forgets()) {
+                read.delivered->Note();
+                MarkDelivered(device.DeviceId);
+            }
+            return TLogRead::NothingNew;
+        }
+        op.OperTotalEnrolls = static_cast<int32_t>(fresh);
+    } else {
+        device.AddLog(onTerminal + "all written again: the terminal keeps its log", eltWarn);
+    }
+    device.AddLog(wording.done, eltOk);
     op.OperFirstMoveDate = read.earliest.date;
     op.OperFirstMoveTime = read.earliest.time;
     op.OperLastMoveDate = read.latest.date;
     op.OperLastMoveTime = read.latest.time;
-    if (read.inexactEmpIds == 0)
-        return TLogRead::Whole;
-    device.AddLog("Records with an employee number that cannot be saved as it is (not a number, or above "
-                  "2147483647): " +
-                      std::to_string(read.inexactEmpIds) + "; the terminal keeps its records",
-                  eltWarn);
-    return TLogRead::WholeKeepLog;
+    if (read.inexactEmpIds != 0) {
+        device.AddLog("Records with an employee number that cannot be saved as it is (not a number, or above "
+                      "2147483647): " +
+                          std::to_string(read.inexactEmpIds) + "; the terminal keeps its records",
+                      eltWarn);
+    }
+    // Noted before the operation is saved: a crash after the save finds the note and the file.
+    if (read.delivered)
+        read.delivered->Note();
+    return read.inexactEmpIds == 0 ? TLogRead::Whole : TLogRead::WholeKeepLog;
 }
 
-// Steps 3 to 6 of a record: count it, place it in time, add its movement, report progress.
-template <typename EmpIdOf>
-void TakeRecord(TEnrollDevice& device, ReadProgress& read, EmpIdOf empId, int32_t inOutMode, int32_t year,
-                int32_t month, int32_t day, int32_t hour, int32_t minute)
+// Steps 3 to 6 of a record: count it, and unless it was delivered before, place it in time and
+// add its movement; report progress.
+template <typename KeyOf, typename EmpIdOf>
+void TakeRecord(TEnrollDevice& device, ReadProgress& read, const KeyOf& key, EmpIdOf empId, int32_t inOutMode,
+                int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute)
 {
-    ++read.done;
-    const double date = RecordDate(year, month, day);
-    const double time = RecordTime(hour, minute);
-    read.Note(date, time);
     TEnrollOperation& op = device.EnrollOperation;
-    op.AddMovement(empId(), inOutMode, date, time);
+    if (read.Count(key)) {
+        const double date = RecordDate(year, month, day);
+        const double time = RecordTime(hour, minute);
+        read.Note(date, time);
+        op.AddMovement(empId(), inOutMode, date, time);
+    }
     ReportProgress(device, op.OperTotalEnrolls, read.done);
 }
 
@@ -172,6 +213,11 @@ int32_t EnrollNumberOf(const std::string& text)
 
 } // namespace
 
+bool WritesEachRecordOnce(const TEnrollDevice& device)
+{
+    return device.DeviceEmptySetting == kImportNewRecordsOnly || device.DeviceEmptySetting == kEmptyLogAfterImport;
+}
+
 void ReportProgress(TEnrollDevice& device, int32_t TotalParts, int32_t Partscomplete)
 {
     if (device.FOnImportProgress)
@@ -184,15 +230,19 @@ TLogRead ReadFingerPrintLog(TEnrollDevice& device)
     TerminalSdk* sdk = StartRead(device, kFingerPrintWording, &TerminalSdk::ReadGeneralLogData, ended);
     if (sdk == nullptr)
         return ended;
-    ReadProgress read;
+    ReadProgress read(device);
     int32_t tMachine = 0, enroll = 0, eMachine = 0, verify = 0, inOut = 0;
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
     while (sdk->GetGeneralLogData(device.FFingerPrintDevID, tMachine, enroll, eMachine, verify, inOut, year, month, day,
                                   hour, minute)) {
         if (!sdk->LastEnrollNumberExact())
             ++read.inexactEmpIds;
+        const auto key = [&] {
+            return DeliveredRecordKey(std::to_string(enroll), year, month, day, hour, minute, sdk->LastRecordSecond(),
+                                      inOut, verify);
+        };
         TakeRecord(
-            device, read, [&] { return enroll; }, inOut, year, month, day, hour, minute);
+            device, read, key, [&] { return enroll; }, inOut, year, month, day, hour, minute);
     }
     return FinishRead(device, kFingerPrintWording, read);
 }
@@ -203,7 +253,7 @@ TLogRead ReadColoredLog(TEnrollDevice& device)
     TerminalSdk* sdk = StartRead(device, kColoredWording, &TerminalSdk::ReadGeneralLogData, ended);
     if (sdk == nullptr)
         return ended;
-    ReadProgress read;
+    ReadProgress read(device);
     std::string enroll;
     int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0;
     while (sdk->SSR_GetGeneralLogData(device.FFingerPrintDevID, enroll, verify, inOut, year, month, day, hour, minute,
@@ -212,7 +262,9 @@ TLogRead ReadColoredLog(TEnrollDevice& device)
         if (!TryDecimal(enroll, empId))
             ++read.inexactEmpIds;
         TakeRecord(
-            device, read, [&] { return empId; }, inOut, year, month, day, hour, minute);
+            device, read,
+            [&] { return DeliveredRecordKey(enroll, year, month, day, hour, minute, second, inOut, verify); },
+            [&] { return empId; }, inOut, year, month, day, hour, minute);
     }
     return FinishRead(device, kColoredWording, read);
 }
@@ -223,7 +275,7 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
     TerminalSdk* sdk = StartRead(device, kZKVer3Wording, &TerminalSdk::ReadAllSLogData, ended);
     if (sdk == nullptr)
         return ended;
-    ReadProgress read;
+    ReadProgress read(device);
     std::string enroll, temperature;
     int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0,
             mask = 0;
@@ -252,7 +304,9 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
                               std::to_string(day),
                           eltNormal);
             TakeRecord(
-                device, read, [&] { return EnrollNumberOf(enroll); }, inOut, year, month, day, hour, minute);
+                device, read,
+                [&] { return DeliveredRecordKey(enroll, year, month, day, hour, minute, second, inOut, verify); },
+                [&] { return EnrollNumberOf(enroll); }, inOut, year, month, day, hour, minute);
         } catch (const std::exception& e) {
             device.AddLog(std::string("Error / ") + e.what(), eltError);
         }
@@ -262,7 +316,7 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
 
 bool EmptyTerminalLog(TEnrollDevice& device)
 {
-    if (device.DeviceEmptySetting != 1)
+    if (device.DeviceEmptySetting != kEmptyLogAfterImport)
         return false;
     const char* line = nullptr;
     switch (device.DeviceType) {

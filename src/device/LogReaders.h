@@ -11,11 +11,12 @@ namespace tarvik {
 // How a read ended. A read is whole when the records fetched number what the terminal counted
 // at the start (it is disabled in between); else an error line gives both numbers.
 enum class TLogRead {
-    Failed,      // nothing to save, nothing to empty
-    TooFew,      // fewer records than an import takes (a warning line says so): nothing read
-    Whole,       // every record read: the terminal may be emptied once they are saved
-    WholeKeepLog // every record read, but some employee numbers do not fit an operation's
-                 // integer (a warning line says how many): saved, the terminal keeps them
+    Failed,       // nothing to save, nothing to empty
+    TooFew,       // fewer records than an import takes (a warning line says so): nothing read
+    Whole,        // every record read: the terminal may be emptied once they are saved
+    WholeKeepLog, // every record read, but some employee numbers do not fit an operation's
+                  // integer (a warning line says how many): saved, the terminal keeps them
+    NothingNew    // every record read is in an earlier operation file (WritesEachRecordOnce): nothing to save
 };
 
 // edtFingerPrint: integer enrolment numbers (the user's serial, or 0, where the terminal's
@@ -28,8 +29,17 @@ TLogRead ReadColoredLog(TEnrollDevice& device);
 // "Error / " + why and skipped. Failed when the fetch itself keeps failing.
 TLogRead ReadZKVer3Log(TEnrollDevice& device);
 
+// Whether the device's imports write each record once: DeviceEmptySetting kImportNewRecordsOnly,
+// or kEmptyLogAfterImport, whose terminal may keep records that were saved (a failed or refused
+// clear). Its readers count the records against the device's delivered-records store
+// (TDeliveredRecords): only new ones become movements, a line says how many of how many (always
+// for kImportNewRecordsOnly), and a whole read notes what the store is to hold before the
+// operation is saved. Any other device writes the whole log, and a line says so.
+bool WritesEachRecordOnce(const TEnrollDevice& device);
+
 // After the records just read are saved: empties the terminal's log when the device's kind and
-// DeviceEmptySetting (1) ask for it, with the kind's line. A ZKVer3 terminal is never emptied.
+// DeviceEmptySetting (kEmptyLogAfterImport) ask for it, with the kind's line. A ZKVer3 terminal is
+// never emptied.
 // True when the terminal was asked to empty its log and said it did.
 bool EmptyTerminalLog(TEnrollDevice& device);
 

@@ -114,6 +114,9 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
                           HeldRecordsFilePath(device.DeviceId),
                       eltError);
     }
+    if (!WritesEachRecordOnce(device))
+        device.AddLog(std::to_string(count) + " records in the spool, all written again: the spool keeps them",
+                      eltWarn);
     device.AddLog("Import_done", eltOk);
     op.OperFirstMoveDate = earliest.date;
     op.OperFirstMoveTime = earliest.time;
@@ -127,12 +130,15 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
 bool EmptyPushSpool(TEnrollDevice& device)
 {
     const auto folder = push::PushFolderPath();
-    if (device.DeviceEmptySetting != 1) {
+    if (!WritesEachRecordOnce(device)) {
         push::DropTake(folder, device.DeviceId);
         return false;
     }
+    // Taken records are not imported again, whether the device empties its log or keeps it.
     push::CommitTake(folder, device.DeviceId);
-    device.AddLog("Time attendance has been emptied", eltOk);
+    const bool emptied = device.DeviceEmptySetting == kEmptyLogAfterImport;
+    if (emptied)
+        device.AddLog("Time attendance has been emptied", eltOk);
     try {
         push::CompactSpool(folder, device.DeviceId, push::kKeptTakenRecords);
     } catch (const std::exception& e) {
@@ -140,7 +146,7 @@ bool EmptyPushSpool(TEnrollDevice& device)
         device.AddLog(std::string("The spool could not be compacted; the next import tries again: ") + e.what(),
                       eltWarn);
     }
-    return true;
+    return emptied;
 }
 
 } // namespace tarvik

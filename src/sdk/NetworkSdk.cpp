@@ -132,6 +132,7 @@ public:
         dwEMachineNumber = dwMachineNumber;
         dwEnrollNumber = EnrollNumberAsInteger(*record);
         lastEnrollExact_ = EnrollNumberFitsInteger(*record);
+        lastSecond_ = time.second;
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
         SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute);
@@ -170,6 +171,7 @@ public:
     }
 
     bool LastEnrollNumberExact() const override { return lastEnrollExact_; }
+    int32_t LastRecordSecond() const override { return lastSecond_; }
 
     bool ClearGLog(int32_t) override
     {
@@ -279,6 +281,7 @@ private:
     std::optional<AttendanceLog> log_;
     std::size_t next_ = 0;
     bool lastEnrollExact_ = true;
+    int32_t lastSecond_ = 0;
 };
 
 } // namespace

@@ -53,6 +53,8 @@ public:
     // terminal's own: false when the terminal's number is not decimal or above 2,147,483,647,
     // and the user's serial (0 when the record has none) stands in its place.
     virtual bool LastEnrollNumberExact() const { return true; }
+    // The seconds of the record that GetGeneralLogData delivered last, which that call leaves out.
+    virtual int32_t LastRecordSecond() const { return 0; }
 
     // Empties the terminal's attendance log.
     virtual bool ClearGLog(int32_t dwMachineNumber) = 0;

@@ -87,6 +87,7 @@ public:
                                                      workCode, mask, temperature);
     }
     bool LastEnrollNumberExact() const override { return inner_->LastEnrollNumberExact(); }
+    int32_t LastRecordSecond() const override { return inner_->LastRecordSecond(); }
     bool ClearGLog(int32_t m) override
     {
         Note("ClearGLog(" + std::to_string(m) + ")");

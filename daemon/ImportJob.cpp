@@ -133,7 +133,9 @@ std::string SummaryText(const TDeviceReport& report)
         return "not imported: the run was stopped before its turn";
     switch (report.result.outcome) {
     case TImportOutcome::Imported:
-        return "imported " + std::to_string(report.records) + " records into " + report.result.fileName;
+        return "imported " + std::to_string(report.records) + " records into " + report.result.fileName +
+               (report.result.held > 0 ? "; " + std::to_string(report.result.held) + " of them held, see the lines above"
+                                       : "");
     case TImportOutcome::TooFewRecords:
         return std::to_string(report.records) +
                (report.isPushDevice ? " records in its spool" : " records on the terminal") +

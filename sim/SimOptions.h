@@ -51,6 +51,9 @@ struct TerminalSimOptions {
     uint32_t commKey = 0;        // 0: no key
     std::size_t recordSize = 40; // 8, 16 or 40
     std::size_t generatedRecords = 0;
+    // How many attendance records the terminal can hold, as its free-sizes answer says; 0: 100000,
+    // or the records it holds when they are more.
+    uint32_t capacity = 0;
     std::string csvPath;   // records from this file instead of generated ones
     std::string statePath; // when it exists, the log is read from it; every change is written to it
     SendMode sendMode = SendMode::kChunked;

@@ -259,10 +259,10 @@ std::vector<uint8_t> Terminal::FreeSizes() const
 {
     std::vector<uint8_t> sizes(free_sizes::kFaceSize, 0);
     const auto count = static_cast<uint32_t>(log_.Count()) + (options_.fault == Fault::kShortCount ? 1 : 0);
-    const uint32_t capacity = std::max<uint32_t>(100000, count);
+    const uint32_t capacity = options_.capacity != 0 ? options_.capacity : std::max<uint32_t>(100000, count);
     WriteU32(sizes.data() + free_sizes::kAttendanceRecords, count);
     WriteU32(sizes.data() + free_sizes::kAttendanceCapacity, capacity);
-    WriteU32(sizes.data() + free_sizes::kRemainingRecords, capacity - count);
+    WriteU32(sizes.data() + free_sizes::kRemainingRecords, capacity > count ? capacity - count : 0);
     WriteU32(sizes.data() + free_sizes::kUserCapacity, 1000);
     WriteU32(sizes.data() + free_sizes::kRemainingUsers, 1000);
     return sizes;

@@ -67,6 +67,9 @@ int main(int argc, char** argv)
         ->capture_default_str();
     auto* generated = app.add_option("--records", options.generatedRecords, "how many generated records the log holds")
                           ->capture_default_str();
+    app.add_option("--capacity", options.capacity,
+                   "attendance records the terminal can hold; 0: 100000, or the records it holds when more")
+        ->capture_default_str();
     app.add_option("--csv", options.csvPath, "records from a CSV file: user id,in/out mode,verify mode,date-time")
         ->check(CLI::ExistingFile)
         ->excludes(generated);

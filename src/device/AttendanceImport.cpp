@@ -77,13 +77,15 @@ TImportDataOutcome ImportSteps(TEnrollDevice& device, int32_t NewOperID, const T
     if (route.connect(device) != ecrOk)
         return Failure(TImportFailure::NotConnected, "No connection with " + device.DeviceName);
     const TLogRead read = route.read(device);
-    if (read == TLogRead::TooFew)
+    if (read.end == TLogReadEnd::TooFew)
         return {TImportResult::NothingToImport};
-    if (read == TLogRead::NothingNew)
+    if (read.end == TLogReadEnd::NothingNew)
         return {TImportResult::NothingNew};
-    if (read == TLogRead::Failed)
+    if (read.end == TLogReadEnd::Failed)
         return Failure(TImportFailure::NotRead,
                        std::string("The log was not read whole; ") + route.keeper + " keeps its records");
+    TImportDataOutcome outcome{TImportResult::Imported};
+    outcome.held = read.held;
     const double now = Now();
     op.OperDate = std::trunc(now);
     op.OperTime = now - op.OperDate;
@@ -92,22 +94,23 @@ TImportDataOutcome ImportSteps(TEnrollDevice& device, int32_t NewOperID, const T
     if (!Save) {
         if (remembers)
             DropDelivery(device.DeviceId);
-        return {TImportResult::Imported};
+        return outcome;
     }
     try {
         Save(device);
     } catch (const std::exception& e) {
-        TImportDataOutcome failed = Failure(TImportFailure::NotSaved, std::string("The records could not be saved; ") +
-                                                                          route.keeper + " keeps them: " + e.what());
-        device.AddLog(failed.reason, eltError);
+        outcome = Failure(TImportFailure::NotSaved,
+                          std::string("The records could not be saved; ") + route.keeper + " keeps them: " + e.what());
+        outcome.held = read.held;
+        device.AddLog(outcome.reason, eltError);
         if (remembers)
             DropDelivery(device.DeviceId);
-        return failed;
+        return outcome;
     }
-    const bool emptied = read == TLogRead::Whole && route.empty(device);
+    outcome.emptied = route.empty(device);
     if (remembers)
-        Delivered(device, emptied);
-    return {TImportResult::Imported, TImportFailure::None, {}, emptied};
+        Delivered(device, outcome.emptied);
+    return outcome;
 }
 
 // Closes the connection and detaches the log list, on every way out of an import.

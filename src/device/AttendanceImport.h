@@ -34,6 +34,9 @@ struct TImportDataOutcome {
     TImportFailure failure = TImportFailure::None;
     std::string reason;   // why it failed, as the device's error line says it when it writes one
     bool emptied = false; // the terminal (or the spool) gave up the records saved; else it keeps them
+    // Records read that could not become movements: written to the device's held-records file
+    // (HeldRecordsFilePath), not to the operation.
+    int32_t held = 0;
 
     bool Imported() const { return result == TImportResult::Imported; }
 };
@@ -49,9 +52,9 @@ struct TImportDataOutcome {
 //
 // Without a save step (a caller that keeps the records itself) the terminal's log is never
 // emptied. When saving fails, the terminal keeps its records and an error line says why. A record
-// whose date or time does not exist (standard and colour readers) ends the import with
-// std::invalid_argument after the connection is closed and the log list detached; the movements
-// read before it stay.
+// that cannot become a movement is held (LogReaders.h) and counted in the outcome; the terminal
+// is emptied only when every record read is saved or held. A clear that the terminal refuses
+// gets an error line, and the terminal keeps its records.
 TImportDataOutcome ImportData(TEnrollDevice& device, TLogStrings* LogStrs, const TEnrollProgress& ImportProgressProc,
                               const TEnrollLogRefresh& RefreshLog, int32_t NewOperID,
                               const TSaveImportedOperation& Save);

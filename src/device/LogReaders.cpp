@@ -1,12 +1,13 @@
 #include "device/LogReaders.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "core/DayTime.h"
-#include "device/DecimalText.h"
+#include "core/EmployeeNumber.h"
+#include "device/RecordHolding.h"
 #include "device/SharedSdk.h"
 #include "env/DeliveredRecords.h"
 
@@ -33,13 +34,18 @@ constexpr ReaderWording kZKVer3Wording{"Device Serial_No : ", "here_are_no_recor
                                        "Lang Start importing process please wait", "Import_done"};
 
 constexpr int32_t kStatusAttendanceRecords = 6;
+constexpr int32_t kStatusAttendanceCapacity = 9;
+// Fill levels, in percent of the capacity, from which the terminal's fill line warns and then
+// is an error: a full terminal stops taking punches.
+constexpr int64_t kFillingUp = 80;
+constexpr int64_t kNearlyFull = 95;
 // Movements reserved ahead at most, whatever count a terminal announces.
 constexpr std::size_t kMostReserved = std::size_t{1} << 20;
 // Fetch errors in a row after which the ZKVer3 reader gives up instead of asking for ever.
 constexpr int kFetchErrorsInARow = 10;
 
 // What all records of one read share: the earliest and latest moments, the count so far, and
-// how many employee numbers an operation cannot hold. The moments are compared as date plus
+// the records that cannot become movements. The moments are compared as date plus
 // time, but each keeps its record's own date and time: splitting the sum again would lose the
 // time's low digits.
 struct ReadProgress {
@@ -51,7 +57,7 @@ struct ReadProgress {
     Moment earliest;
     Moment latest;
     int32_t done = 0;
-    int32_t inexactEmpIds = 0;
+    std::vector<THeldRecord> held;
     // What earlier operations delivered, for a device that writes each record once.
     std::optional<TDeliveredRecords> delivered;
 
@@ -59,13 +65,6 @@ struct ReadProgress {
     {
         if (WritesEachRecordOnce(device))
             delivered.emplace(device.DeviceId);
-    }
-
-    // Counts a record read; whether it is to become a movement.
-    template <typename KeyOf> bool Count(const KeyOf& key)
-    {
-        ++done;
-        return !delivered || delivered->TakeNew(key());
     }
 
     void Note(double date, double time)
@@ -87,27 +86,57 @@ int LowWord(int32_t value)
     return static_cast<uint16_t>(value);
 }
 
-// A record's date from its year, month and day (each its low 16 bits); an error names it.
-double RecordDate(int32_t year, int32_t month, int32_t day)
+// A record as the terminal delivered it, before it becomes a movement.
+struct FetchedRecord {
+    std::string pin; // the terminal's enrolment number
+    int32_t verify = 0, inOut = 0;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    std::optional<int32_t> second, workCode; // not delivered by the integer fetch
+};
+
+// The record with the terminal's fields as delivered, for the held-records file.
+THeldRecord Held(const FetchedRecord& r, const char* reason)
 {
-    double date = 0;
-    if (!TryEncodeDate(LowWord(year), LowWord(month), LowWord(day), date)) {
-        throw std::invalid_argument(
-            "The terminal delivered a record with a date that does not exist: " + std::to_string(LowWord(year)) + "-" +
-            std::to_string(LowWord(month)) + "-" + std::to_string(LowWord(day)));
+    char time[80];
+    std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d", r.year, r.month, r.day, r.hour, r.minute);
+    std::string timeText = time;
+    if (r.second) {
+        std::snprintf(time, sizeof time, ":%02d", *r.second);
+        timeText += time;
     }
-    return date;
+    THeldRecord held{reason,
+                     {{"PIN", r.pin},
+                      {"Time", timeText},
+                      {"Status", std::to_string(r.inOut)},
+                      {"Verify", std::to_string(r.verify)}}};
+    if (r.workCode)
+        held.Fields.emplace_back("WorkCode", std::to_string(*r.workCode));
+    return held;
 }
 
-// A record's time of day from its hour and minute; the seconds are not kept.
-double RecordTime(int32_t hour, int32_t minute)
+// A read that ended before the last record the terminal counted.
+void LogStoppedAnswering(TEnrollDevice& device, int32_t received)
 {
-    double time = 0;
-    if (!TryEncodeTime(hour, minute, 0, 0, time)) {
-        throw std::invalid_argument("The terminal delivered a record with a time that does not exist: " +
-                                    std::to_string(hour) + ":" + std::to_string(minute));
-    }
-    return time;
+    device.AddLog("The terminal stopped answering after " + std::to_string(received) + " of " +
+                      std::to_string(device.EnrollOperation.OperTotalEnrolls) + " records; it keeps its records",
+                  eltError);
+}
+
+// How full the terminal's log is, from its capacity; nothing when the terminal does not tell.
+void LogFillLevel(TEnrollDevice& device, TerminalSdk& sdk, int32_t count)
+{
+    int32_t capacity = 0;
+    if (!sdk.GetDeviceStatus(device.FFingerPrintDevID, kStatusAttendanceCapacity, capacity) || capacity <= 0)
+        return;
+    const int64_t hundredfold = int64_t{count} * 100;
+    std::string line = "The terminal holds " + std::to_string(count) + " of " + std::to_string(capacity) +
+                       " records (" + std::to_string(hundredfold / capacity) + "%)";
+    if (hundredfold >= kNearlyFull * capacity)
+        device.AddLog(line + "; it is nearly full and soon takes no more punches", eltError);
+    else if (hundredfold >= kFillingUp * capacity)
+        device.AddLog(line + "; it is filling up", eltWarn);
+    else
+        device.AddLog(line, eltInfo);
 }
 
 // Steps shared by the readers up to the start of fetching. The SDK object to fetch from, or
@@ -115,7 +144,7 @@ double RecordTime(int32_t hour, int32_t minute)
 TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool (TerminalSdk::*readAll)(int32_t),
                        TLogRead& ended)
 {
-    ended = TLogRead::Failed;
+    ended = {TLogReadEnd::Failed};
     TerminalSdk* sdk = SharedSdk();
     if (sdk == nullptr)
         return nullptr;
@@ -129,26 +158,30 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
     ReportProgress(device, count, 0);
     if (count < kFewestRecordsToImport) {
         device.AddLog(count == 0 ? wording.noRecords : wording.fewerThan5, eltWarn);
-        ended = TLogRead::TooFew;
+        ended = {TLogReadEnd::TooFew};
         return nullptr;
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
-    if (!(sdk->*readAll)(device.FFingerPrintDevID))
+    LogFillLevel(device, *sdk, count);
+    if (!(sdk->*readAll)(device.FFingerPrintDevID)) {
+        // The log is read whole before the first record is handed out.
+        LogStoppedAnswering(device, 0);
         return nullptr;
+    }
     device.AddLog(wording.start, eltNormal);
     op.ReserveMovements(std::min(static_cast<std::size_t>(count), kMostReserved));
     return sdk;
 }
 
 // Ends a read whose fetching is over: a read that missed records ends here (the next import reads
-// them all again); a whole one writes its summary.
+// them all again); a whole one holds the records that are not movements and writes its summary.
 TLogRead FinishRead(TEnrollDevice& device, const ReaderWording& wording, const ReadProgress& read)
 {
     if (read.done != device.EnrollOperation.OperTotalEnrolls) {
         device.AddLog("Records read: " + std::to_string(read.done) + " of " +
                           std::to_string(device.EnrollOperation.OperTotalEnrolls) + "; the terminal keeps its records",
                       eltError);
-        return TLogRead::Failed;
+        return {TLogReadEnd::Failed};
     }
     TEnrollOperation& op = device.EnrollOperation;
     const std::string onTerminal = std::to_string(read.done) + " records on the terminal, ";
@@ -164,51 +197,54 @@ TLogRead FinishRead(TEnrollDevice& device, const ReaderWording& wording, const R
                 read.delivered->Note();
                 MarkDelivered(device.DeviceId);
             }
-            return TLogRead::NothingNew;
+            return {TLogReadEnd::NothingNew};
         }
+        // The operation counts the new records (held ones among them), as a whole read counts all.
         op.OperTotalEnrolls = static_cast<int32_t>(fresh);
     } else {
         device.AddLog(onTerminal + "all written again: the terminal keeps its log", eltWarn);
     }
+    HoldRecords(device, read.held);
     device.AddLog(wording.done, eltOk);
     op.OperFirstMoveDate = read.earliest.date;
     op.OperFirstMoveTime = read.earliest.time;
     op.OperLastMoveDate = read.latest.date;
     op.OperLastMoveTime = read.latest.time;
-    if (read.inexactEmpIds != 0) {
-        device.AddLog("Records with an employee number that cannot be saved as it is (not a number, or above "
-                      "2147483647): " +
-                          std::to_string(read.inexactEmpIds) + "; the terminal keeps its records",
-                      eltWarn);
-    }
     // Noted before the operation is saved: a crash after the save finds the note and the file.
     if (read.delivered)
         read.delivered->Note();
-    return read.inexactEmpIds == 0 ? TLogRead::Whole : TLogRead::WholeKeepLog;
+    return {TLogReadEnd::Whole, static_cast<int32_t>(read.held.size())};
 }
 
-// Steps 3 to 6 of a record: count it, and unless it was delivered before, place it in time and
-// add its movement; report progress.
-template <typename KeyOf, typename EmpIdOf>
-void TakeRecord(TEnrollDevice& device, ReadProgress& read, const KeyOf& key, EmpIdOf empId, int32_t inOutMode,
-                int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute)
+// Steps 3 to 6 of a record: count it; unless an earlier operation delivered it, place it in time
+// and add its movement, or hold it when it cannot be one (its employee number, its date or its
+// time); report progress. `second` is the record's, where the fetch call leaves it out. The
+// reason it was held, or none.
+const char* TakeRecord(TEnrollDevice& device, ReadProgress& read, const FetchedRecord& r, std::optional<int32_t> empId,
+                       int32_t second)
 {
+    ++read.done;
     TEnrollOperation& op = device.EnrollOperation;
-    if (read.Count(key)) {
-        const double date = RecordDate(year, month, day);
-        const double time = RecordTime(hour, minute);
+    if (read.delivered && !read.delivered->TakeNew(DeliveredRecordKey(r.pin, r.year, r.month, r.day, r.hour, r.minute,
+                                                                      second, r.inOut, r.verify))) {
+        ReportProgress(device, op.OperTotalEnrolls, read.done);
+        return nullptr;
+    }
+    double date = 0, time = 0;
+    const char* heldFor = nullptr;
+    if (!empId)
+        heldFor = kHeldForPin;
+    else if (!TryEncodeDate(LowWord(r.year), LowWord(r.month), LowWord(r.day), date) ||
+             !TryEncodeTime(r.hour, r.minute, 0, 0, time))
+        heldFor = kHeldForMoment;
+    if (heldFor != nullptr) {
+        read.held.push_back(Held(r, heldFor));
+    } else {
         read.Note(date, time);
-        op.AddMovement(empId(), inOutMode, date, time);
+        op.AddMovement(*empId, r.inOut, date, time);
     }
     ReportProgress(device, op.OperTotalEnrolls, read.done);
-}
-
-int32_t EnrollNumberOf(const std::string& text)
-{
-    int32_t number = 0;
-    if (!TryDecimal(text, number))
-        throw std::invalid_argument("The enrolment number \"" + text + "\" is not a number");
-    return number;
+    return heldFor;
 }
 
 } // namespace
@@ -231,18 +267,14 @@ TLogRead ReadFingerPrintLog(TEnrollDevice& device)
     if (sdk == nullptr)
         return ended;
     ReadProgress read(device);
-    int32_t tMachine = 0, enroll = 0, eMachine = 0, verify = 0, inOut = 0;
-    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    while (sdk->GetGeneralLogData(device.FFingerPrintDevID, tMachine, enroll, eMachine, verify, inOut, year, month, day,
-                                  hour, minute)) {
-        if (!sdk->LastEnrollNumberExact())
-            ++read.inexactEmpIds;
-        const auto key = [&] {
-            return DeliveredRecordKey(std::to_string(enroll), year, month, day, hour, minute, sdk->LastRecordSecond(),
-                                      inOut, verify);
-        };
-        TakeRecord(
-            device, read, key, [&] { return enroll; }, inOut, year, month, day, hour, minute);
+    FetchedRecord r;
+    int32_t tMachine = 0, enroll = 0, eMachine = 0;
+    while (sdk->GetGeneralLogData(device.FFingerPrintDevID, tMachine, enroll, eMachine, r.verify, r.inOut, r.year,
+                                  r.month, r.day, r.hour, r.minute)) {
+        r.pin = sdk->LastEnrollNumberText();
+        // The integer stands for the terminal's number only where that number is an employee number.
+        TakeRecord(device, read, r, EmployeeNumberOf(r.pin) ? std::optional<int32_t>(enroll) : std::nullopt,
+                   sdk->LastRecordSecond());
     }
     return FinishRead(device, kFingerPrintWording, read);
 }
@@ -254,17 +286,13 @@ TLogRead ReadColoredLog(TEnrollDevice& device)
     if (sdk == nullptr)
         return ended;
     ReadProgress read(device);
-    std::string enroll;
-    int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0;
-    while (sdk->SSR_GetGeneralLogData(device.FFingerPrintDevID, enroll, verify, inOut, year, month, day, hour, minute,
-                                      second, workCode)) {
-        int32_t empId = 0;
-        if (!TryDecimal(enroll, empId))
-            ++read.inexactEmpIds;
-        TakeRecord(
-            device, read,
-            [&] { return DeliveredRecordKey(enroll, year, month, day, hour, minute, second, inOut, verify); },
-            [&] { return empId; }, inOut, year, month, day, hour, minute);
+    FetchedRecord r;
+    int32_t second = 0, workCode = 0;
+    while (sdk->SSR_GetGeneralLogData(device.FFingerPrintDevID, r.pin, r.verify, r.inOut, r.year, r.month, r.day,
+                                      r.hour, r.minute, second, workCode)) {
+        r.second = second;
+        r.workCode = workCode;
+        TakeRecord(device, read, r, EmployeeNumberOf(r.pin), second);
     }
     return FinishRead(device, kColoredWording, read);
 }
@@ -276,40 +304,35 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
     if (sdk == nullptr)
         return ended;
     ReadProgress read(device);
-    std::string enroll, temperature;
-    int32_t verify = 0, inOut = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, workCode = 0,
-            mask = 0;
+    FetchedRecord r;
+    std::string temperature;
+    int32_t second = 0, workCode = 0, mask = 0;
     int fetchErrors = 0;
     for (;;) {
         // Each pass runs under a guard: an error is logged, and the next record is fetched.
         bool fetched = false;
         try {
-            fetched = sdk->SSR_GetGeneralLogDataWithMask(device.FFingerPrintDevID, enroll, verify, inOut, year, month,
-                                                         day, hour, minute, second, workCode, mask, temperature);
+            fetched =
+                sdk->SSR_GetGeneralLogDataWithMask(device.FFingerPrintDevID, r.pin, r.verify, r.inOut, r.year, r.month,
+                                                   r.day, r.hour, r.minute, second, workCode, mask, temperature);
             fetchErrors = 0;
         } catch (const std::exception& e) {
             device.AddLog(std::string("Error / ") + e.what(), eltError);
             if (++fetchErrors == kFetchErrorsInARow) {
-                device.AddLog("Error / The terminal failed " + std::to_string(kFetchErrorsInARow) +
-                                  " times in a row to deliver a record; the log was not read to the end",
-                              eltError);
-                return TLogRead::Failed;
+                LogStoppedAnswering(device, read.done);
+                return {TLogReadEnd::Failed};
             }
             continue;
         }
         if (!fetched)
             break;
-        try {
-            device.AddLog(enroll + " -> " + std::to_string(year) + " - " + std::to_string(month) + " - " +
-                              std::to_string(day),
-                          eltNormal);
-            TakeRecord(
-                device, read,
-                [&] { return DeliveredRecordKey(enroll, year, month, day, hour, minute, second, inOut, verify); },
-                [&] { return EnrollNumberOf(enroll); }, inOut, year, month, day, hour, minute);
-        } catch (const std::exception& e) {
-            device.AddLog(std::string("Error / ") + e.what(), eltError);
-        }
+        r.second = second;
+        r.workCode = workCode;
+        device.AddLog(r.pin + " -> " + std::to_string(r.year) + " - " + std::to_string(r.month) + " - " +
+                          std::to_string(r.day),
+                      eltNormal);
+        if (const char* heldFor = TakeRecord(device, read, r, EmployeeNumberOf(r.pin), second))
+            device.AddLog("Error / The record of " + r.pin + " is held: " + heldFor, eltError);
     }
     return FinishRead(device, kZKVer3Wording, read);
 }
@@ -332,11 +355,15 @@ bool EmptyTerminalLog(TEnrollDevice& device)
     TerminalSdk* sdk = SharedSdk();
     if (sdk == nullptr)
         return false;
-    // The line does not wait for the answer: the records are saved already, and a terminal that
-    // keeps them loses nothing.
-    const bool emptied = sdk->ClearGLog(device.FFingerPrintDevID);
+    if (!sdk->ClearGLog(device.FFingerPrintDevID)) {
+        // The records are saved already; the terminal keeps them too, and says so.
+        device.AddLog("Time attendance could not be emptied: the terminal refused or did not answer; it keeps its "
+                      "records",
+                      eltError);
+        return false;
+    }
     device.AddLog(line, eltOk);
-    return emptied;
+    return true;
 }
 
 } // namespace tarvik

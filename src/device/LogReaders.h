@@ -10,37 +10,44 @@ namespace tarvik {
 
 // How a read ended. A read is whole when the records fetched number what the terminal counted
 // at the start (it is disabled in between); else an error line gives both numbers.
-enum class TLogRead {
-    Failed,       // nothing to save, nothing to empty
-    TooFew,       // fewer records than an import takes (a warning line says so): nothing read
-    Whole,        // every record read: the terminal may be emptied once they are saved
-    WholeKeepLog, // every record read, but some employee numbers do not fit an operation's
-                  // integer (a warning line says how many): saved, the terminal keeps them
-    NothingNew    // every record read is in an earlier operation file (WritesEachRecordOnce): nothing to save
+enum class TLogReadEnd {
+    Failed,     // nothing to save, nothing to empty
+    TooFew,     // fewer records than an import takes (a warning line says so): nothing read
+    Whole,      // every record read, each a movement or held: the terminal may be emptied once saved
+    NothingNew, // every record read is in an earlier operation file (WritesEachRecordOnce): nothing to save
 };
 
-// edtFingerPrint: integer enrolment numbers (the user's serial, or 0, where the terminal's
-// number is not one). A record whose date or time does not exist ends the read with
-// std::invalid_argument; the movements added before it stay.
+struct TLogRead {
+    TLogReadEnd end = TLogReadEnd::Failed;
+    // Records that could not become movements, written to the device's held-records file.
+    int32_t held = 0;
+};
+
+// Every reader holds a record that cannot become a movement (its enrolment number is not an
+// employee number, its date or time does not exist): once the read is whole, such records go
+// with the terminal's fields to the device's held-records file, with one error line naming how
+// many and where, and the others become movements. A read that dies after the count has an
+// error line saying how far it came.
+//
+// edtFingerPrint: integer enrolment numbers.
 TLogRead ReadFingerPrintLog(TEnrollDevice& device);
-// edtFingerPrintColored: enrolment numbers as text, 0 when not a number; dates as above.
+// edtFingerPrintColored: enrolment numbers as text.
 TLogRead ReadColoredLog(TEnrollDevice& device);
-// edtZKVer3: each record's line is logged; a record that cannot be taken is logged as
-// "Error / " + why and skipped. Failed when the fetch itself keeps failing.
+// edtZKVer3: each record's line is logged, and a held record's reason as "Error / " + why.
+// Failed when the fetch itself keeps failing.
 TLogRead ReadZKVer3Log(TEnrollDevice& device);
 
 // Whether the device's imports write each record once: DeviceEmptySetting kImportNewRecordsOnly,
-// or kEmptyLogAfterImport, whose terminal may keep records that were saved (a failed or refused
-// clear). Its readers count the records against the device's delivered-records store
-// (TDeliveredRecords): only new ones become movements, a line says how many of how many (always
-// for kImportNewRecordsOnly), and a whole read notes what the store is to hold before the
-// operation is saved. Any other device writes the whole log, and a line says so.
+// or kEmptyLogAfterImport, whose terminal may keep records that were saved (a clear refused). Its
+// readers count the records against the device's delivered-records store (TDeliveredRecords):
+// only new ones become movements or are held, a line says how many of how many (always for
+// kImportNewRecordsOnly), and a whole read notes what the store is to hold before the operation
+// is saved. Any other device writes the whole log, and a line says so.
 bool WritesEachRecordOnce(const TEnrollDevice& device);
 
 // After the records just read are saved: empties the terminal's log when the device's kind and
-// DeviceEmptySetting (kEmptyLogAfterImport) ask for it, with the kind's line. A ZKVer3 terminal is
-// never emptied.
-// True when the terminal was asked to empty its log and said it did.
+// DeviceEmptySetting (kEmptyLogAfterImport) ask for it, with the kind's line, or an error line when the terminal
+// does not empty it. A ZKVer3 terminal is never emptied. True when the terminal emptied its log.
 bool EmptyTerminalLog(TEnrollDevice& device);
 
 // Calls FOnImportProgress, when set, with the two numbers.

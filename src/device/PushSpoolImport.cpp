@@ -8,7 +8,7 @@
 #include "core/DayTime.h"
 #include "core/EmployeeNumber.h"
 #include "device/LogReaders.h"
-#include "env/HeldRecords.h"
+#include "device/RecordHolding.h"
 #include "env/OperationFile.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
@@ -77,7 +77,7 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
         device.AddLog(count == 0 ? "There are no records process will be ignored"
                                  : "Records counts are less than 5 process will be ignored",
                       eltWarn);
-        return TLogRead::TooFew;
+        return {TLogReadEnd::TooFew};
     }
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
     device.AddLog("Lang Start importing process please wait", eltNormal);
@@ -93,12 +93,12 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
         ReportProgress(device, count, ++done);
         const std::optional<int32_t> empId = EmployeeNumberOf(r.Pin);
         if (!empId) {
-            held.push_back(Held(r, "the PIN is not an employee number (digits, at most 2147483647)"));
+            held.push_back(Held(r, kHeldForPin));
             continue;
         }
         const std::optional<Moment> m = MomentOf(r.Time);
         if (!m) {
-            held.push_back(Held(r, "a date or time that does not exist"));
+            held.push_back(Held(r, kHeldForMoment));
             continue;
         }
         if (op.Movements().empty() || m->date + m->time < earliest.date + earliest.time)
@@ -107,13 +107,8 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
             latest = *m;
         op.AddMovement(*empId, r.Status, m->date, m->time);
     }
-    if (!held.empty()) {
-        // Durable before the records are taken: a held record leaves the spool only into this file.
-        AppendHeldRecords(device.DeviceId, held);
-        device.AddLog("Records that cannot be imported: " + std::to_string(held.size()) + ", held in " +
-                          HeldRecordsFilePath(device.DeviceId),
-                      eltError);
-    }
+    // Durable before the records are taken: a held record leaves the spool only into this file.
+    HoldRecords(device, held);
     if (!WritesEachRecordOnce(device))
         device.AddLog(std::to_string(count) + " records in the spool, all written again: the spool keeps them",
                       eltWarn);
@@ -124,7 +119,7 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
     op.OperLastMoveTime = latest.time;
     // Noted before the operation is saved: a crash after the save finds the note and the file.
     push::BeginTake(folder, device.DeviceId, untaken.To);
-    return TLogRead::Whole;
+    return {TLogReadEnd::Whole, static_cast<int32_t>(held.size())};
 }
 
 bool EmptyPushSpool(TEnrollDevice& device)

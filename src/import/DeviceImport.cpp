@@ -66,6 +66,7 @@ TDeviceImportResult ImportDevice(TEnrollDevice& device, const TImportSaving& sav
         return result;
     }
     result.outcome = OutcomeOf(device, imported);
+    result.held = imported.held;
     // The other steps write their own error lines.
     if (imported.failure == TImportFailure::NotImportable)
         errorLine(imported.reason);

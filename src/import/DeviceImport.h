@@ -20,6 +20,7 @@ enum class TImportOutcome {
 struct TDeviceImportResult {
     TImportOutcome outcome = TImportOutcome::Failed;
     std::string fileName; // the operation file written, when there is one
+    int32_t held = 0;     // records held instead of imported (TImportDataOutcome::held)
 };
 
 // Receives each log line of an import as it is written, with its record.

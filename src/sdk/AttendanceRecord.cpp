@@ -97,12 +97,6 @@ void EncodeRecord(const AttendanceRecord& r, std::span<uint8_t> out)
     }
 }
 
-bool EnrollNumberFitsInteger(const AttendanceRecord& record)
-{
-    uint64_t value = 0;
-    return ParseDecimal(record.userId, std::numeric_limits<int32_t>::max(), value);
-}
-
 int32_t EnrollNumberAsInteger(const AttendanceRecord& record)
 {
     uint64_t value = 0;

@@ -35,8 +35,6 @@ AttendanceRecord DecodeRecord(std::span<const uint8_t> bytes);
 // userId as a decimal number (0 when it is not one); the 40-byte layout keeps at most 24 bytes.
 void EncodeRecord(const AttendanceRecord& record, std::span<uint8_t> out);
 
-// Whether userId is a decimal number that fits a non-negative 32-bit integer.
-bool EnrollNumberFitsInteger(const AttendanceRecord& record);
 // The enrolment number as an integer: userId when it fits one, else the user serial.
 int32_t EnrollNumberAsInteger(const AttendanceRecord& record);
 

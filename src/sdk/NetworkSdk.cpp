@@ -131,7 +131,7 @@ public:
         dwTMachineNumber = dwMachineNumber;
         dwEMachineNumber = dwMachineNumber;
         dwEnrollNumber = EnrollNumberAsInteger(*record);
-        lastEnrollExact_ = EnrollNumberFitsInteger(*record);
+        lastEnrollText_ = record->userId;
         lastSecond_ = time.second;
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
@@ -170,7 +170,7 @@ public:
         return true;
     }
 
-    bool LastEnrollNumberExact() const override { return lastEnrollExact_; }
+    std::string LastEnrollNumberText() const override { return lastEnrollText_; }
     int32_t LastRecordSecond() const override { return lastSecond_; }
 
     bool ClearGLog(int32_t) override
@@ -280,7 +280,7 @@ private:
     bool disabled_ = false;
     std::optional<AttendanceLog> log_;
     std::size_t next_ = 0;
-    bool lastEnrollExact_ = true;
+    std::string lastEnrollText_;
     int32_t lastSecond_ = 0;
 };
 

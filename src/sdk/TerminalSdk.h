@@ -49,10 +49,10 @@ public:
                                                int32_t& dwSecond, int32_t& dwWorkCode, int32_t& dwMask,
                                                std::string& dwTemperature) = 0;
 
-    // Whether the integer enrolment number that GetGeneralLogData delivered last is the
-    // terminal's own: false when the terminal's number is not decimal or above 2,147,483,647,
-    // and the user's serial (0 when the record has none) stands in its place.
-    virtual bool LastEnrollNumberExact() const { return true; }
+    // The terminal's own enrolment number (its text) of the record that GetGeneralLogData delivered
+    // last: the integer delivered is the user's serial (0 when the record has none) where this
+    // text is not a decimal number within 2,147,483,647.
+    virtual std::string LastEnrollNumberText() const = 0;
     // The seconds of the record that GetGeneralLogData delivered last, which that call leaves out.
     virtual int32_t LastRecordSecond() const { return 0; }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ServiceTestSupport.h"
+#include "SimTestSupport.h"
 #include "core/DayTime.h"
 #include "env/ProgramLocks.h"
 #include "sdk/RecordTime.h"
@@ -125,6 +126,33 @@ TEST_F(ServiceProgramTest, ATerminalWithTooFewRecordsIsNoFailure)
     EXPECT_EQ(Run({"import-now"}, &output), 0) << output;
     EXPECT_EQ(few.RecordCount(), 3u);
     EXPECT_TRUE(Contains(output, "Small: 3 records on the terminal, fewer than an import takes")) << output;
+}
+
+// A terminal lost in the middle of its transfer fails the run and keeps its records; one
+// holding records that cannot be movements is emptied, the others saved and those held.
+TEST_F(ServiceProgramTest, ImportNowFailsForATransferCutInTheMiddleAndHoldsWhatCannotBeImported)
+{
+    auto cut = Answering(3000);
+    cut.fault = sim::Fault::kCloseMidTransfer;
+    auto& lost = AddTerminal("Gate A", cut);
+    auto& mixed = AddTerminal("Gate B", Answering(6));
+    ASSERT_TRUE(mixed.Punch(Punch("A7", {2024, 3, 5, 8, 0, 0})));
+    WriteDevices();
+
+    std::string output;
+    EXPECT_EQ(Run({"import-now"}, &output), 1) << output;
+    EXPECT_TRUE(Contains(output, "Gate A: The terminal stopped answering after 0 of 3000 records; it keeps its records"))
+        << output;
+    EXPECT_TRUE(Contains(output, "Gate A: FAILED: see the lines above")) << output;
+    EXPECT_EQ(lost.RecordCount(), 3000u);
+    EXPECT_TRUE(OperationFiles(1).empty());
+
+    EXPECT_TRUE(Contains(output, "Gate B: Records that cannot be imported: 1, held in " +
+                                     (programFolder() / "Held" / "D2.held").string()))
+        << output;
+    EXPECT_EQ(mixed.RecordCount(), 0u);
+    ASSERT_EQ(OperationFiles(2).size(), 1u);
+    EXPECT_EQ(ReadOperation(OperationFiles(2).front()).Movements().size(), 6u);
 }
 
 // Whatever keeps a run from starting: no terminal is contacted.

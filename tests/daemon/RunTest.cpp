@@ -1,6 +1,7 @@
 #include <csignal>
 
 #include "ServiceTestSupport.h"
+#include "SimTestSupport.h"
 
 namespace tarvik::test {
 namespace {
@@ -21,22 +22,30 @@ TEST_F(ServiceProgramTest, RunClearsAnImportingFlagThatNoRunHolds)
     EXPECT_TRUE(Contains(SettingsText(), "set_IsImporting=0")) << SettingsText();
 }
 
-TEST_F(ServiceProgramTest, RunImportsADayThatWasMissedSoonAfterItStarts)
+// The service started when the day's import time has passed and the last import was long ago.
+class DaysImportTest : public ServiceProgramTest {
+protected:
+    // Runs the service until the day's import has ended; its journal.
+    std::string RunTheDaysImport()
+    {
+        WriteSettings("setAutoImport=1\n_ImportTime=00:00:00\n");
+        const auto service = Start({"run"});
+        EXPECT_TRUE(service->WaitForErrorLine(
+            [](const std::string& line) { return line == "<6>The day's import has ended"; }, std::chrono::seconds(120)))
+            << service->Errors();
+        service->Signal(SIGTERM);
+        EXPECT_EQ(service->Wait(kBound), 0) << service->Errors();
+        return service->Errors();
+    }
+};
+
+TEST_F(DaysImportTest, RunImportsADayThatWasMissedSoonAfterItStarts)
 {
     auto& terminal = AddTerminal("Gate A", Answering(12));
     AddTerminal("Gate B", Silent());
     WriteDevices();
-    // The import time has passed today, and the last import was long ago.
-    WriteSettings("setAutoImport=1\n_ImportTime=00:00:00\n");
 
-    const auto service = Start({"run"});
-    EXPECT_TRUE(service->WaitForErrorLine(
-        [](const std::string& line) { return line == "<6>The day's import has ended"; }, std::chrono::seconds(120)))
-        << service->Errors();
-    service->Signal(SIGTERM);
-    EXPECT_EQ(service->Wait(kBound), 0) << service->Errors();
-
-    const std::string& journal = service->Errors();
+    const std::string journal = RunTheDaysImport();
     EXPECT_TRUE(Contains(journal, "<6>Gate A: Import_done")) << journal;
     EXPECT_TRUE(Contains(journal, "<6>Gate A: imported 12 records into ")) << journal;
     EXPECT_TRUE(Contains(journal, "<3>Gate B: FAILED: the terminal did not answer (3 tries)")) << journal;
@@ -46,6 +55,28 @@ TEST_F(ServiceProgramTest, RunImportsADayThatWasMissedSoonAfterItStarts)
     EXPECT_TRUE(Contains(settings, "set_IsImporting=0")) << settings;
     EXPECT_FALSE(Contains(settings, "_LastImportDate=\n")) << settings;
     EXPECT_TRUE(Contains(settings, "_LastImportDate=")) << settings;
+}
+
+// The lines that say what went wrong reach the journal at the priority of their kind.
+TEST_F(DaysImportTest, RunJournalsHeldRecordsCutTransfersAndFillLevelsAtTheirPriorities)
+{
+    auto cut = Answering(3000);
+    cut.fault = sim::Fault::kCloseMidTransfer;
+    AddTerminal("Gate A", cut);
+    auto filling = Answering(80);
+    filling.capacity = 100;
+    auto& mixed = AddTerminal("Gate B", filling);
+    ASSERT_TRUE(mixed.Punch(Punch("A7", {2024, 3, 5, 8, 0, 0})));
+    WriteDevices();
+
+    const std::string journal = RunTheDaysImport();
+    EXPECT_TRUE(
+        Contains(journal, "<3>Gate A: The terminal stopped answering after 0 of 3000 records; it keeps its records"))
+        << journal;
+    EXPECT_TRUE(Contains(journal, "<3>Gate A: FAILED: see the lines above")) << journal;
+    EXPECT_TRUE(Contains(journal, "<3>Gate B: Records that cannot be imported: 1, held in ")) << journal;
+    EXPECT_TRUE(Contains(journal, "<4>Gate B: The terminal holds 81 of 100 records (81%); it is filling up")) << journal;
+    EXPECT_TRUE(Contains(journal, "; 1 of them held, see the lines above")) << journal;
 }
 
 TEST_F(ServiceProgramTest, RunImportsNothingWithTheAutomaticImportOff)

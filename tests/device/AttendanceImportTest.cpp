@@ -1,11 +1,14 @@
 // Importing attendance logs from the simulated terminal over loopback.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 
 #include "DeviceTestSupport.h"
+#include "ProgramFolderFixture.h"
 #include "core/DayTime.h"
 #include "device/AttendanceImport.h"
+#include "env/HeldRecords.h"
 
 namespace tarvik {
 
@@ -35,6 +38,12 @@ TEnrollMovement MovementOf(int32_t empId, const AttendanceRecord& r)
 
 class AttendanceImport : public SharedSdkTest {
 protected:
+    void SetUp() override
+    {
+        SharedSdkTest::SetUp();
+        std::filesystem::create_directories(programFolder.programFolder());
+    }
+
     struct Run {
         TImportDataOutcome outcome;
         bool result = false; // imported
@@ -68,6 +77,23 @@ protected:
     {
         return device.EnrollOperation.Movements();
     }
+
+    // The held-records file of the device, each line without the moment it was held.
+    static std::vector<std::string> HeldLines(int32_t deviceId)
+    {
+        std::vector<std::string> lines;
+        std::ifstream held(HeldRecordsFilePath(deviceId));
+        for (std::string line; std::getline(held, line);)
+            lines.push_back(line.substr(line.find('\t') + 1));
+        return lines;
+    }
+
+    static bool Has(const std::vector<LoggedLine>& lines, const LoggedLine& line)
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    ProgramFolderFixture programFolder; // where held records go
 };
 
 std::vector<LoggedLine> RecordLines(const std::vector<AttendanceRecord>& records)
@@ -103,6 +129,7 @@ TEST_F(AttendanceImport, EachKindReadsSavesAndEmptiesWithItsOwnLines)
                         standardOk,
                         {"Device Serial_No : TRVKSIM0000001", eltInfo},
                         {"Total records : 5", eltInfo},
+                        {"The terminal holds 5 of 100000 records (0%)", eltInfo},
                         {"Lang Start importing process please wait", eltNormal},
                         {"Import_done", eltOk},
                         {"Time attendance has been emptied", eltOk},
@@ -113,6 +140,7 @@ TEST_F(AttendanceImport, EachKindReadsSavesAndEmptiesWithItsOwnLines)
                         standardOk,
                         {"Device Serial No : TRVKSIM0000001", eltInfo},
                         {"Total records : 5", eltInfo},
+                        {"The terminal holds 5 of 100000 records (0%)", eltInfo},
                         {"Start importing process please wait", eltNormal},
                         {"Import done", eltOk},
                         {"Time_attendance_has_been_emptied", eltOk},
@@ -123,6 +151,7 @@ TEST_F(AttendanceImport, EachKindReadsSavesAndEmptiesWithItsOwnLines)
                         {"Connection_successfully_with: Gate A", eltOk},
                         {"Device Serial_No : TRVKSIM0000001", eltInfo},
                         {"Total records : 5", eltInfo},
+                        {"The terminal holds 5 of 100000 records (0%)", eltInfo},
                         {"Lang Start importing process please wait", eltNormal}};
             for (const auto& line : RecordLines(records))
                 expected.push_back(line);
@@ -197,6 +226,8 @@ TEST_F(AttendanceImport, EachWayAnImportEndsHasItsOutcome)
                                                  : sim::Fault::kNone;
         TerminalSim sim(options);
         auto device = NetworkDevice(c.type, c.twist == kNoTerminal ? closedPort : sim.Port());
+        // Each case's terminal is a device of its own: what a device delivered is kept by its number.
+        device->DeviceId = static_cast<int32_t>(&c - cases) + 1;
         device->DeviceEmptySetting = c.emptySetting;
         TSaveImportedOperation save;
         if (c.twist == kSaveFails)
@@ -288,77 +319,125 @@ TEST_F(AttendanceImport, FirstAndLastTimesAreExactlyTheMovementsOwn)
     }
 }
 
-TEST_F(AttendanceImport, EnrolmentNumbersThatAreNotNumbers)
+// Records that cannot become movements among good ones: an employee number with a letter, one
+// above 2147483647, a negative one, and a day that no month has. Each kind saves the good ones,
+// holds the others with the terminal's fields, and is emptied as it would be without them; the
+// next import finds nothing of them and holds nothing more.
+TEST_F(AttendanceImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
 {
-    const std::vector<AttendanceRecord> punches = {
-        Punch("21", {2024, 3, 5, 8, 0, 0}), Punch("A22", {2024, 3, 5, 8, 1, 0}), Punch("23", {2024, 3, 5, 8, 2, 0}),
-        Punch("24", {2024, 3, 5, 8, 3, 0}), Punch("25", {2024, 3, 5, 8, 4, 0})};
-    {
-        TerminalSim sim(SimWith(0));
-        for (const auto& p : punches)
-            sim.Punch(p);
-        auto device = NetworkDevice(edtFingerPrintColored, sim.Port());
-        ASSERT_TRUE(Import(*device, sim).result);
-        std::vector<int32_t> ids;
-        for (const auto& m : Movements(*device))
-            ids.push_back(m.EmpId);
-        EXPECT_EQ(ids, (std::vector<int32_t>{21, 0, 23, 24, 25}));
-    }
-    {
-        TerminalSim sim(SimWith(0));
-        for (const auto& p : punches)
-            sim.Punch(p);
-        auto device = NetworkDevice(edtZKVer3, sim.Port());
-        const Run run = Import(*device, sim);
-        ASSERT_TRUE(run.result);
-        std::vector<int32_t> ids;
-        for (const auto& m : Movements(*device))
-            ids.push_back(m.EmpId);
-        EXPECT_EQ(ids, (std::vector<int32_t>{21, 23, 24, 25}));
-        ASSERT_GT(run.lines.size(), 7u);
-        EXPECT_EQ(run.lines[6].text, "A22 -> 2024 - 3 - 5");
-        EXPECT_EQ(run.lines[7], (LoggedLine{"Error / The enrolment number \"A22\" is not a number", eltError}));
-        EXPECT_EQ(run.progress.back(), (std::pair<int32_t, int32_t>{5, 5}));
-    }
-}
-
-TEST_F(AttendanceImport, EmployeeNumbersAnOperationCannotHoldAreSavedButTheTerminalKeepsThem)
-{
+    const std::string pinHeld = "Reason=the PIN is not an employee number (digits, at most 2147483647)\tPIN=";
+    const std::string dayHeld = "Reason=a date or time that does not exist\tPIN=";
     const struct {
         TEnrollDevType type;
         std::size_t recordSize;
-        std::vector<std::string> ids;
-        std::vector<int32_t> empIds;
-        int inexact;
+        std::vector<AttendanceRecord> punches;
+        std::vector<int32_t> saved; // employee numbers of the movements
+        std::vector<std::string> held;
+        std::size_t left; // on the terminal after the import
     } cases[] = {
-        {edtFingerPrintColored, 40, {"21", "A22", "2147483648", "2147483647", "25"}, {21, 0, 0, 2147483647, 25}, 2},
-        {edtFingerPrint, 40, {"21", "A22", "2147483648", "2147483647", "25"}, {21, 0, 0, 2147483647, 25}, 2},
-        {edtFingerPrint, 16, {"21", "4000000000", "23", "24", "25"}, {21, 0, 23, 24, 25}, 1},
+        {edtFingerPrintColored,
+         40,
+         {Punch("21", {2024, 3, 5, 8, 0, 7}), Punch("A22", {2024, 3, 5, 8, 1, 0}),
+          Punch("2147483648", {2024, 3, 5, 8, 2, 0}), Punch("2147483647", {2024, 3, 5, 8, 3, 0}),
+          Punch("-5", {2024, 3, 5, 8, 4, 0}), Punch("26", {2024, 2, 30, 8, 5, 0}), Punch("027", {2024, 3, 5, 8, 6, 0})},
+         {21, 2147483647, 27},
+         {pinHeld + "A22\tTime=2024-03-05 08:01:00\tStatus=1\tVerify=1\tWorkCode=0",
+          pinHeld + "2147483648\tTime=2024-03-05 08:02:00\tStatus=1\tVerify=1\tWorkCode=0",
+          pinHeld + "-5\tTime=2024-03-05 08:04:00\tStatus=1\tVerify=1\tWorkCode=0",
+          dayHeld + "26\tTime=2024-02-30 08:05:00\tStatus=1\tVerify=1\tWorkCode=0"},
+         0},
+        {edtFingerPrint,
+         40,
+         {Punch("21", {2024, 3, 5, 8, 0, 7}), Punch("A22", {2024, 3, 5, 8, 1, 0}),
+          Punch("2147483648", {2024, 3, 5, 8, 2, 0}), Punch("-5", {2024, 3, 5, 8, 4, 0}),
+          Punch("26", {2024, 2, 30, 8, 5, 0}), Punch("27", {2024, 3, 5, 8, 6, 0})},
+         {21, 27},
+         {pinHeld + "A22\tTime=2024-03-05 08:01\tStatus=1\tVerify=1",
+          pinHeld + "2147483648\tTime=2024-03-05 08:02\tStatus=1\tVerify=1",
+          pinHeld + "-5\tTime=2024-03-05 08:04\tStatus=1\tVerify=1",
+          dayHeld + "26\tTime=2024-02-30 08:05\tStatus=1\tVerify=1"},
+         0},
+        // Numbers only in this layout: one of them above what an operation holds.
+        {edtFingerPrint,
+         16,
+         {Punch("21", {2024, 3, 5, 8, 0, 0}), Punch("4000000000", {2024, 3, 5, 8, 1, 0}),
+          Punch("23", {2024, 3, 5, 8, 2, 0}), Punch("24", {2024, 3, 5, 8, 3, 0}), Punch("25", {2024, 3, 5, 8, 4, 0})},
+         {21, 23, 24, 25},
+         {pinHeld + "4000000000\tTime=2024-03-05 08:01\tStatus=1\tVerify=1"},
+         0},
+        // A ZKVer3 terminal keeps its log whatever it holds.
+        {edtZKVer3,
+         40,
+         {Punch("21", {2024, 3, 5, 8, 0, 0}), Punch("A22", {2024, 3, 5, 8, 1, 0}), Punch("23", {2024, 3, 5, 8, 2, 0}),
+          Punch("24", {2024, 2, 31, 8, 3, 0}), Punch("25", {2024, 3, 5, 8, 4, 0})},
+         {21, 23, 25},
+         {pinHeld + "A22\tTime=2024-03-05 08:01:00\tStatus=1\tVerify=1\tWorkCode=0",
+          dayHeld + "24\tTime=2024-02-31 08:03:00\tStatus=1\tVerify=1\tWorkCode=0"},
+         5},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.recordSize));
+        std::filesystem::remove_all(HeldRecordsFilePath(7));
         TerminalSim sim(SimWith(0, c.recordSize));
-        for (std::size_t i = 0; i < c.ids.size(); ++i)
-            sim.Punch(Punch(c.ids[i], {2024, 3, 5, 8, static_cast<int>(i), 0}));
+        for (const auto& p : c.punches)
+            ASSERT_TRUE(sim.Punch(p));
         auto device = NetworkDevice(c.type, sim.Port());
         device->DeviceEmptySetting = 1;
         const Run run = Import(*device, sim);
-        EXPECT_TRUE(run.result) << c.type;
+        ASSERT_TRUE(run.result);
         EXPECT_EQ(run.saves, 1);
-        std::vector<int32_t> empIds;
+        EXPECT_EQ(run.recordsOnTerminalWhenSaved, c.punches.size());
+        EXPECT_EQ(run.outcome.held, static_cast<int32_t>(c.held.size()));
+        std::vector<int32_t> saved;
         for (const auto& m : Movements(*device))
-            empIds.push_back(m.EmpId);
-        EXPECT_EQ(empIds, c.empIds);
-        EXPECT_EQ(sim.RecordCount(), c.ids.size()) << c.type; // not emptied
-        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
-                            LoggedLine{"Records with an employee number that cannot be saved as it is (not a number, "
-                                       "or above 2147483647): " +
-                                           std::to_string(c.inexact) + "; the terminal keeps its records",
-                                       eltWarn}),
-                  run.lines.end())
-            << c.type;
-        for (const auto& line : run.lines)
-            EXPECT_EQ(line.text.find("emptied"), std::string::npos) << line.text;
+            saved.push_back(m.EmpId);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(HeldLines(7), c.held);
+        EXPECT_TRUE(Has(run.lines, {"Records that cannot be imported: " + std::to_string(c.held.size()) +
+                                        ", held in " + HeldRecordsFilePath(7),
+                                    eltError}));
+        EXPECT_EQ(sim.RecordCount(), c.left);
+        EXPECT_EQ(run.outcome.emptied, c.left == 0);
+        EXPECT_EQ(run.progress.back(), (std::pair<int32_t, int32_t>(int32_t(c.punches.size()), int32_t(c.punches.size()))));
+        // The earliest and latest moments are the movements' own.
+        EXPECT_EQ(device->EnrollOperation.OperFirstMoveDate, EncodeDate(2024, 3, 5));
+        EXPECT_EQ(device->EnrollOperation.OperFirstMoveTime, EncodeTime(8, 0, 0));
+        if (c.type == edtZKVer3) {
+            EXPECT_TRUE(Has(run.lines, {"Error / The record of A22 is held: the PIN is not an employee number "
+                                        "(digits, at most 2147483647)",
+                                        eltError}));
+            continue;
+        }
+
+        // What comes next is imported whole; nothing more is held.
+        for (int minute = 0; minute < 5; ++minute)
+            ASSERT_TRUE(sim.Punch(Punch("3" + std::to_string(minute), {2024, 3, 6, 9, minute, 0})));
+        const Run next = Import(*device, sim);
+        ASSERT_TRUE(next.result);
+        EXPECT_EQ(next.outcome.held, 0);
+        EXPECT_EQ(Movements(*device).size(), 5u);
+        EXPECT_EQ(HeldLines(7).size(), c.held.size());
+        EXPECT_EQ(sim.RecordCount(), 0u);
+        for (const auto& line : next.lines)
+            EXPECT_NE(line.type, eltError) << line.text;
     }
+}
+
+// The held-records file cannot be written: nothing is saved and the terminal keeps every record.
+TEST_F(AttendanceImport, RecordsThatCannotBeHeldStayOnTheTerminal)
+{
+    TerminalSim sim(SimWith(0));
+    for (int minute = 0; minute < 5; ++minute)
+        ASSERT_TRUE(sim.Punch(Punch(minute == 2 ? "X" : "1", {2024, 3, 5, 8, minute, 0})));
+    std::ofstream(programFolder.programFolder() / "Held") << "a file where the folder should be";
+    auto device = NetworkDevice(edtFingerPrintColored, sim.Port());
+    device->DeviceEmptySetting = 1;
+    TLogStrings log;
+    int saves = 0;
+    EXPECT_ANY_THROW(ImportData(*device, &log, {}, {}, 1, [&](TEnrollDevice&) { ++saves; }));
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(sim.RecordCount(), 5u);
+    EXPECT_EQ(log.Last().Text, "Disconnect_from : Gate A");
 }
 
 TEST_F(AttendanceImport, RecordsFewerThanTheTerminalCountedAreNeitherSavedNorEmptied)
@@ -382,42 +461,81 @@ TEST_F(AttendanceImport, RecordsFewerThanTheTerminalCountedAreNeitherSavedNorEmp
     }
 }
 
-TEST_F(AttendanceImport, DateThatDoesNotExist)
+// A terminal lost in the middle of sending its log says so, and keeps its records.
+TEST_F(AttendanceImport, TransferCutInTheMiddleIsAFailureThatSaysSo)
 {
-    const std::vector<AttendanceRecord> punches = {
-        Punch("31", {2024, 2, 28, 8, 0, 0}), Punch("32", {2024, 2, 29, 8, 0, 0}), Punch("33", {2024, 2, 31, 8, 0, 0}),
-        Punch("34", {2024, 3, 1, 8, 0, 0}), Punch("35", {2024, 3, 2, 8, 0, 0})};
-    // The standard and colour readers stop with an error for the caller; the connection is
-    // closed, the list detached, the movements read so far kept, the terminal not emptied.
-    for (auto type : {edtFingerPrint, edtFingerPrintColored}) {
-        TerminalSim sim(SimWith(0));
-        for (const auto& p : punches)
-            sim.Punch(p);
+    for (auto type : {edtFingerPrint, edtFingerPrintColored, edtZKVer3}) {
+        SCOPED_TRACE(type);
+        auto options = SimWith(3000);
+        options.fault = sim::Fault::kCloseMidTransfer;
+        TerminalSim sim(options);
         auto device = NetworkDevice(type, sim.Port());
         device->DeviceEmptySetting = 1;
-        TLogStrings log;
-        bool saved = false;
-        EXPECT_THROW(ImportData(*device, &log, {}, {}, 1, [&](TEnrollDevice&) { saved = true; }),
-                     std::invalid_argument);
-        EXPECT_EQ(device->LogStrings, nullptr);
-        EXPECT_EQ(log.Last().Text, "Disconnect_from : Gate A");
-        EXPECT_EQ(calls_->back(), "Disconnect()");
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(Movements(*device).size(), 2u);
-        EXPECT_EQ(sim.RecordCount(), 5u);
+        const Run run = Import(*device, sim);
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.outcome.failure, TImportFailure::NotRead);
+        EXPECT_EQ(run.saves, 0);
+        ASSERT_GE(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines[run.lines.size() - 2],
+                  (LoggedLine{"The terminal stopped answering after 0 of 3000 records; it keeps its records", eltError}));
+        EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
+        EXPECT_EQ(sim.RecordCount(), 3000u);
     }
-    // The ZKVer3 reader logs the record and goes on.
-    TerminalSim sim(SimWith(0));
-    for (const auto& p : punches)
-        sim.Punch(p);
-    auto device = NetworkDevice(edtZKVer3, sim.Port());
-    const Run run = Import(*device, sim);
-    EXPECT_TRUE(run.result);
-    EXPECT_EQ(Movements(*device).size(), 4u);
-    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
-                        LoggedLine{"Error / The terminal delivered a record with a date that does not exist: 2024-2-31",
-                                   eltError}),
-              run.lines.end());
+}
+
+// A terminal that does not empty its log when asked: an error line instead of the emptied line.
+TEST_F(AttendanceImport, ClearThatTheTerminalRefusesIsAnErrorLine)
+{
+    for (auto type : {edtFingerPrint, edtFingerPrintColored}) {
+        SCOPED_TRACE(type);
+        auto options = SimWith(8);
+        options.fault = sim::Fault::kRefuseClear;
+        TerminalSim sim(options);
+        auto device = NetworkDevice(type, sim.Port());
+        device->DeviceId = type + 1; // a device of its own for each terminal
+        device->DeviceEmptySetting = 1;
+        const Run run = Import(*device, sim);
+        EXPECT_TRUE(run.result); // the records are saved
+        EXPECT_EQ(run.saves, 1);
+        EXPECT_FALSE(run.outcome.emptied);
+        ASSERT_GE(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines[run.lines.size() - 2],
+                  (LoggedLine{"Time attendance could not be emptied: the terminal refused or did not answer; it keeps "
+                              "its records",
+                              eltError}));
+        for (const auto& line : run.lines)
+            EXPECT_EQ(line.text.find("has_been_emptied"), std::string::npos) << line.text;
+        EXPECT_FALSE(Has(run.lines, {"Time attendance has been emptied", eltOk}));
+        EXPECT_EQ(sim.RecordCount(), 8u);
+    }
+}
+
+// How full the terminal is, after its count: a warning from 80% of its capacity, an error from 95%.
+TEST_F(AttendanceImport, FillLevelOfTheTerminalIsLoggedAndWarnsAsItFills)
+{
+    const struct {
+        std::size_t records;
+        uint32_t capacity;
+        LoggedLine line;
+    } cases[] = {
+        {79, 100, {"The terminal holds 79 of 100 records (79%)", eltInfo}},
+        {7999, 10000, {"The terminal holds 7999 of 10000 records (79%)", eltInfo}},
+        {80, 100, {"The terminal holds 80 of 100 records (80%); it is filling up", eltWarn}},
+        {94, 100, {"The terminal holds 94 of 100 records (94%); it is filling up", eltWarn}},
+        {95, 100, {"The terminal holds 95 of 100 records (95%); it is nearly full and soon takes no more punches", eltError}},
+        {100, 100, {"The terminal holds 100 of 100 records (100%); it is nearly full and soon takes no more punches", eltError}},
+    };
+    for (const auto& c : cases) {
+        auto options = SimWith(c.records);
+        options.capacity = c.capacity;
+        TerminalSim sim(options);
+        auto device = NetworkDevice(edtFingerPrintColored, sim.Port());
+        const Run run = Import(*device, sim);
+        EXPECT_TRUE(run.result);
+        ASSERT_GE(run.lines.size(), 5u);
+        EXPECT_EQ(run.lines[3].text, "Total records : " + std::to_string(c.records));
+        EXPECT_EQ(run.lines[4], c.line);
+    }
 }
 
 TEST_F(AttendanceImport, FailingSaveLeavesTheRecordsOnTheTerminal)
@@ -514,7 +632,8 @@ TEST_F(AttendanceImport, ZKVer3FetchThatAlwaysFailsEndsAfterABound)
     EXPECT_EQ(run.saves, 0);
     const auto errors = std::count(run.lines.begin(), run.lines.end(), LoggedLine{"Error / lost", eltError});
     EXPECT_EQ(errors, 10);
-    EXPECT_EQ(run.lines[run.lines.size() - 2].type, eltError);
+    EXPECT_EQ(run.lines[run.lines.size() - 2],
+              (LoggedLine{"The terminal stopped answering after 0 of 5 records; it keeps its records", eltError}));
     EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
 }
 

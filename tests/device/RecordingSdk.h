@@ -86,7 +86,7 @@ public:
         return inner_->SSR_GetGeneralLogDataWithMask(m, enroll, verify, inOut, year, month, day, hour, minute, second,
                                                      workCode, mask, temperature);
     }
-    bool LastEnrollNumberExact() const override { return inner_->LastEnrollNumberExact(); }
+    std::string LastEnrollNumberText() const override { return inner_->LastEnrollNumberText(); }
     int32_t LastRecordSecond() const override { return inner_->LastRecordSecond(); }
     bool ClearGLog(int32_t m) override
     {

@@ -94,6 +94,30 @@ TEST_F(ImportTest, EachWayAnImportEndsHasItsOutcome)
     EXPECT_TRUE(HasLine(hand, "Device Hand is of type 1, which cannot be imported", eltError));
 }
 
+// A transfer that dies after the count fails the device with its line; records held instead of
+// imported are counted in a device's result.
+TEST_F(ImportTest, ACutTransferFailsTheDeviceAndHeldRecordsAreCounted)
+{
+    std::filesystem::create_directories(ProgramFolderPath());
+    auto cut = SimWith(3000);
+    cut.fault = sim::Fault::kCloseMidTransfer;
+    auto& lost = AddTerminal("Lost", cut);
+    auto& mixed = AddTerminal("Mixed", SimWith(6), edtFingerPrintColored);
+    ASSERT_TRUE(mixed.Punch(Punch("X1", {2024, 3, 5, 8, 0, 0})));
+    ASSERT_TRUE(mixed.Punch(Punch("-1", {2024, 3, 5, 8, 1, 0})));
+
+    const Imported failed = Import(devices[0], Saving(Named));
+    EXPECT_EQ(failed.result.outcome, TImportOutcome::Failed);
+    EXPECT_TRUE(HasLine(failed, "The terminal stopped answering after 0 of 3000 records; it keeps its records", eltError));
+    EXPECT_EQ(failed.listSaves, 0);
+    EXPECT_EQ(lost.RecordCount(), 3000u);
+
+    const Imported held = Import(devices[1], Saving(Named));
+    EXPECT_EQ(held.result.outcome, TImportOutcome::Imported);
+    EXPECT_EQ(held.result.held, 2);
+    EXPECT_EQ(mixed.RecordCount(), 0u);
+}
+
 TEST_F(ImportTest, AFailedListSaveIsTheDevicesErrorLineAndTheRecordsStaySaved)
 {
     AddTerminal("Gate", SimWith(8));

@@ -255,6 +255,25 @@ TEST_F(ImportWindowTest, DevicesThatDoNotAnswerAreUncheckedAndNamedThenTheRestIm
     EXPECT_FALSE(lines.join('\n').contains(QStringLiteral(": B")));
 }
 
+// A terminal lost in the middle of its transfer: the window's log says so, the terminal keeps its
+// records, and the run goes on with the next device.
+TEST_F(ImportWindowTest, ATransferCutInTheMiddleSaysSoAndTheRunGoesOn)
+{
+    auto cut = Answering(3000);
+    cut.fault = sim::Fault::kCloseMidTransfer;
+    sim::TerminalSim& a = AddTerminal("A", cut);
+    sim::TerminalSim& b = AddTerminal("B", Answering(8));
+    Open();
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    const QStringList lines = LogLines();
+    EXPECT_TRUE(lines.contains("The terminal stopped answering after 0 of 3000 records; it keeps its records"))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count("Import_done"), 1); // B's
+    EXPECT_EQ(lines.last(), "Disconnect_from : B");
+    EXPECT_EQ(a.RecordCount(), 3000u);
+    EXPECT_EQ(b.RecordCount(), 0u);
+}
+
 TEST_F(ImportWindowTest, TheConnectionButtonChangesNothingWhenEveryDeviceAnswers)
 {
     sim::TerminalSim& a = AddTerminal("A", Answering(8));
@@ -293,6 +312,7 @@ TEST_F(ImportWindowTest, ARunImportsEachCheckedDeviceInOrderWithItsLinesAndProgr
                            " Connection successfully with : " + name,
                            "Device Serial_No : TRVKSIM0000001",
                            "Total records : " + QString::number(records),
+                           "The terminal holds " + QString::number(records) + " of 100000 records (0%)",
                            "Lang Start importing process please wait",
                            "Import_done",
                            "Time attendance has been emptied",

@@ -252,5 +252,31 @@ TEST_F(ImportTest, ADeviceThatLeavesItsLogSaysEachImportWroteItWhole)
     }
 }
 
+// A terminal set to be emptied that refuses: its saved records count as delivered, so the next
+// import saves only what came since, and one that empties it starts afresh.
+TEST_F(ImportTest, RecordsSavedBeforeARefusedClearAreNotSavedAgain)
+{
+    auto options = SimWith(8);
+    options.fault = sim::Fault::kRefuseClear;
+    auto& terminal = AddTerminal("Gate", options);
+    TEnrollDevice& device = devices[0];
+    std::multiset<SavedPunch> everHeld;
+    for (const auto& record : terminal.Records())
+        everHeld.insert(SavedPunchOf(record));
+
+    EXPECT_EQ(Import(device, Saving(SaveProgramOperation)).result.outcome, TImportOutcome::Imported);
+    const Imported again = Import(device, Saving(SaveProgramOperation));
+    EXPECT_EQ(again.result.outcome, TImportOutcome::NothingNew);
+    EXPECT_TRUE(HasLine(again, "8 records on the terminal, 0 new; nothing to save", eltInfo));
+    const protocol::AttendanceRecord late = Punch("5", {2025, 1, 2, 9, 0, 0});
+    ASSERT_TRUE(terminal.Punch(late));
+    everHeld.insert(SavedPunchOf(late));
+    const Imported next = Import(device, Saving(SaveProgramOperation));
+    EXPECT_EQ(next.result.outcome, TImportOutcome::Imported);
+    EXPECT_TRUE(HasLine(next, "9 records on the terminal, 1 new", eltInfo));
+    EXPECT_EQ(SavedPunches(outputFolder(), device.DeviceId), everHeld);
+    EXPECT_EQ(OperationFileCount(outputFolder(), device.DeviceId), 2u);
+}
+
 } // namespace
 } // namespace tarvik::test

@@ -211,8 +211,17 @@ TLogRead FinishRead(TEnrollDevice& device, const ReaderWording& wording, const R
     op.OperLastMoveDate = read.latest.date;
     op.OperLastMoveTime = read.latest.time;
     // Noted before the operation is saved: a crash after the save finds the note and the file.
-    if (read.delivered)
-        read.delivered->Note();
+    if (read.delivered) {
+        try {
+            read.delivered->Note();
+        } catch (const std::exception&) {
+            // A terminal to be emptied whose records are all new needs the note only if the clear
+            // fails or a crash comes before it; without it those records are saved again, never lost.
+            if (device.DeviceEmptySetting == kImportNewRecordsOnly ||
+                read.delivered->NewCount() < read.delivered->Counted())
+                throw;
+        }
+    }
     return {TLogReadEnd::Whole, static_cast<int32_t>(read.held.size())};
 }
 

@@ -4,6 +4,7 @@
 #include "ImportNowCommand.h"
 #include "ReceiveCommand.h"
 #include "RunCommand.h"
+#include "StatusCommand.h"
 
 namespace tarvik::daemon {
 
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Command>> AllCommands(std::ostream& out, std::ostrea
     commands.push_back(std::make_unique<ImportNowCommand>(out, err));
     commands.push_back(std::make_unique<ReceiveCommand>(out, err));
     commands.push_back(std::make_unique<BackfillCommand>(out, err));
+    commands.push_back(std::make_unique<StatusCommand>(out, err));
     return commands;
 }
 

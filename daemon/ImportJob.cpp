@@ -1,13 +1,18 @@
 #include "ImportJob.h"
 
+#include <ctime>
+#include <mutex>
+
 #include "ServiceSettings.h"
 #include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
 #include "env/IniFile.h"
 #include "env/LocaleTime.h"
+#include "env/LogLine.h"
 #include "env/ProgramFolder.h"
 #include "env/ProgramLocks.h"
+#include "env/RunHistory.h"
 #include "env/Settings.h"
 #include "import/ImportRunGuard.h"
 #include "sys/SystemError.h"
@@ -44,8 +49,76 @@ std::vector<int32_t> ChooseDevices(const TEnrollDevicesList& devices, const std:
     return chosen;
 }
 
+TRunResult RunResult(const TDeviceReport& report)
+{
+    if (!report.started)
+        return TRunResult::NotStarted;
+    switch (report.result.outcome) {
+    case TImportOutcome::Imported:
+        return TRunResult::Imported;
+    case TImportOutcome::TooFewRecords:
+        return TRunResult::TooFewRecords;
+    case TImportOutcome::NotConnected:
+        return TRunResult::NotConnected;
+    case TImportOutcome::Failed:
+        break;
+    }
+    return TRunResult::Failed;
+}
+
+// The devices' last error lines, as their importing threads write them.
+class TLastErrors {
+public:
+    explicit TLastErrors(std::size_t devices) : FErrors(devices) {}
+    void Line(std::size_t slot, TEnrollLogType type, const std::string& text)
+    {
+        if (type != eltError || slot >= FErrors.size())
+            return;
+        const std::lock_guard held(FLock);
+        FErrors[slot] = text;
+    }
+    std::string Of(std::size_t slot) const
+    {
+        const std::lock_guard held(FLock);
+        return FErrors[slot];
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::vector<std::string> FErrors;
+};
+
+// The run's lines of the run history; a failed device's error is its last error line, or its summary.
+void RecordRun(const std::string& began, const char* trigger, const std::vector<TDeviceReport>& reports,
+               const TLastErrors& errors, const TJobOutput& output)
+{
+    std::vector<TRunHistoryEntry> run;
+    for (std::size_t slot = 0; slot < reports.size(); ++slot) {
+        const TDeviceReport& report = reports[slot];
+        TRunHistoryEntry entry;
+        entry.Time = began;
+        entry.Trigger = trigger;
+        entry.Device = report.name;
+        entry.Result = RunResult(report);
+        entry.Records = report.records;
+        entry.File = report.result.fileName;
+        entry.Held = report.result.held;
+        if (!entry.Succeeded()) {
+            entry.Error = errors.Of(slot);
+            if (entry.Error.empty())
+                entry.Error = SummaryText(report);
+        }
+        run.push_back(std::move(entry));
+    }
+    try {
+        AppendRunHistory(run);
+    } catch (const sys::ESystemError& e) {
+        output.message(eltWarn, std::string("The run history could not be written: ") + e.what());
+    }
+}
+
 TJobStatus ImportChosen(TImportRunGuard& guard, const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
-                        const TJobOutput& output, std::stop_token stop)
+                        const char* trigger, const TJobOutput& output, std::stop_token stop)
 {
     if (IsLockHeld(GetMainWindowLockPath())) {
         output.message(eltWarn,
@@ -82,7 +155,15 @@ TJobStatus ImportChosen(TImportRunGuard& guard, const TServiceSettings& settings
     options.parallel = settings.parallelImports;
     options.retryDelay = settings.retryDelay;
     options.syncClock = settings.syncTerminalClock;
-    const auto reports = ImportDevices(shared, chosen, options, output.devices, stop);
+    TLastErrors errors(chosen.size());
+    TParallelImportEvents events = output.devices;
+    events.line = [&](std::size_t slot, const std::string& device, TEnrollLogType type, const std::string& text) {
+        errors.Line(slot, type, text);
+        output.devices.line(slot, device, type, text);
+    };
+    const std::string began = LocalTimeStamp(std::time(nullptr));
+    const auto reports = ImportDevices(shared, chosen, options, events, stop);
+    RecordRun(began, trigger, reports, errors, output);
     if (deviceIds.empty() && !stop.stop_requested())
         RecordLastImport(Now());
     for (const TDeviceReport& report : reports) {
@@ -94,7 +175,7 @@ TJobStatus ImportChosen(TImportRunGuard& guard, const TServiceSettings& settings
 
 } // namespace
 
-TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
+TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds, const char* trigger,
                         const TJobOutput& output, std::stop_token stop)
 {
     try {
@@ -104,7 +185,7 @@ TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int3
                            "Another import is running (" + GetRunLockPath() + " is held); no terminal was contacted");
             return TJobStatus::Busy;
         }
-        return ImportChosen(*guard, settings, deviceIds, output, std::move(stop));
+        return ImportChosen(*guard, settings, deviceIds, trigger, output, std::move(stop));
     } catch (const EServiceFileError& e) {
         output.message(eltError, e.what());
     } catch (const sys::ESystemError& e) {

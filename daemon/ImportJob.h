@@ -30,8 +30,8 @@ enum class TJobStatus {
 // One import run in the program folder with its `settings`: the active devices of the device list
 // (or those numbered `deviceIds`), under the run lock and with the importing flag set in the
 // settings file while it goes on. A run of every active device records its date and time as the
-// last import.
-TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds,
+// last import. The devices' results go to the run history with `trigger` (RunHistory.h).
+TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int32_t>& deviceIds, const char* trigger,
                         const TJobOutput& output, std::stop_token stop);
 
 // A importing flag left set by a run that ended without clearing it (no process holds the run

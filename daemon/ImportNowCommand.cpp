@@ -7,6 +7,7 @@
 #include "ImportJob.h"
 #include "OptionChecks.h"
 #include "SignalWatcher.h"
+#include "env/RunHistory.h"
 
 namespace tarvik::daemon {
 
@@ -64,7 +65,7 @@ int ImportNowCommand::executeInFolder(const TServiceSettings& settings)
         lines.Line(slot, report.name + ": " + SummaryText(report));
         lines.End(slot);
     };
-    return ExitStatus(RunImportJob(settings, FDeviceIds, output, stop.get_token()));
+    return ExitStatus(RunImportJob(settings, FDeviceIds, kTriggerByHand, output, stop.get_token()));
 }
 
 } // namespace tarvik::daemon

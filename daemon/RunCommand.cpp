@@ -6,14 +6,15 @@
 
 #include "ImportJob.h"
 #include "ProgramFolderCommand.h"
-#include "Schedule.h"
 #include "SignalWatcher.h"
 #include "SystemdNotify.h"
 #include "env/DevicesFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
 #include "env/PushDevicesFile.h"
+#include "env/RunHistory.h"
 #include "env/Settings.h"
+#include "import/ImportSchedule.h"
 
 namespace tarvik::daemon {
 
@@ -81,7 +82,7 @@ int RunCommand::execute()
         const std::optional<TServiceSettings> settings = OpenProgramFolder(sayError);
         if (settings && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
             NotifySystemd("STATUS=Importing");
-            const TJobStatus status = RunImportJob(*settings, {}, output, stop.get_token());
+            const TJobStatus status = RunImportJob(*settings, {}, kTriggerAutomatic, output, stop.get_token());
             if (status == TJobStatus::Succeeded || status == TJobStatus::DevicesFailed)
                 FJournal.Write(eltInfo, "The day's import has ended");
         }

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "core/EmployeeNumber.h"
+#include "env/LogLine.h"
 #include "env/OperationFile.h"
 #include "env/ProgramFolder.h"
-#include "env/TextLines.h"
 #include "sys/DurableFile.h"
 
 namespace tarvik {
@@ -47,7 +47,7 @@ std::string DeliveredRecordKey(std::string_view pin, int32_t year, int32_t month
     std::snprintf(moment, sizeof moment, "%04d-%02d-%02d %02d:%02d:%02d\t%d\t%d\t", year, month, day, hour, minute,
                   second, inOutMode, verifyMode);
     std::string key = moment;
-    AppendEscaped(key, NormalisedPin(pin));
+    AppendLineEscaped(key, NormalisedPin(pin));
     return key;
 }
 

@@ -26,4 +26,14 @@ std::string HeldRecordsFilePath(int32_t deviceId);
 // the file cannot be made or written.
 void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records);
 
+// A line of a held-records file: when the record was held, and the record.
+struct THeldLine {
+    std::string When;
+    THeldRecord Record;
+};
+
+// The device's held records, oldest first, their values unescaped; none when it has no file.
+// Throws sys::ESystemError when the file is there but cannot be read.
+std::vector<THeldLine> ReadHeldRecords(int32_t deviceId);
+
 } // namespace tarvik

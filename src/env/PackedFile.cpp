@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 
 #include "env/CodePage.h"
@@ -131,21 +132,10 @@ std::string ReadWholeFile(const std::string& fileName, std::string& bytes)
     return {};
 }
 
-} // namespace
-
-std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t number, std::string_view key)
-{
-    std::string file;
-    // JSON shrinks to a tenth or less: start there and grow as needed.
-    file.reserve(data.size() / 8 + 4096);
-    PackedStreamWriter packer([&](std::string_view bytes) { file += bytes; }, tag, number, key);
-    packer.Write(data);
-    packer.Finish();
-    return file;
-}
-
-std::string ParsePackedFile(std::string_view file, std::optional<std::string_view> tag, int32_t lowest,
-                            std::string_view key, std::size_t bound, PackedContents& contents)
+// The header's fields into `contents` and the payload's place in `file`; empty text, or why the
+// header is refused.
+std::string ParsePackedHeader(std::string_view file, std::optional<std::string_view> tag, int32_t lowest,
+                              PackedContents& contents, std::string_view& payload)
 {
     HeaderReader reader(file);
     std::string_view magic;
@@ -171,8 +161,32 @@ std::string ParsePackedFile(std::string_view file, std::optional<std::string_vie
         return "the tag is \"" + tagText + "\", not \"" + std::string(*tag) + "\"";
     if (number <= lowest)
         return "the format number " + std::to_string(number) + " is not above " + std::to_string(lowest);
+    contents.Tag = tagText;
+    contents.FormatNumber = number;
+    payload = reader.Rest();
+    return {};
+}
 
-    const std::string_view payload = reader.Rest();
+} // namespace
+
+std::string BuildPackedFile(std::string_view data, std::string_view tag, int32_t number, std::string_view key)
+{
+    std::string file;
+    // JSON shrinks to a tenth or less: start there and grow as needed.
+    file.reserve(data.size() / 8 + 4096);
+    PackedStreamWriter packer([&](std::string_view bytes) { file += bytes; }, tag, number, key);
+    packer.Write(data);
+    packer.Finish();
+    return file;
+}
+
+std::string ParsePackedFile(std::string_view file, std::optional<std::string_view> tag, int32_t lowest,
+                            std::string_view key, std::size_t bound, PackedContents& contents)
+{
+    PackedContents header;
+    std::string_view payload;
+    if (std::string error = ParsePackedHeader(file, tag, lowest, header, payload); !error.empty())
+        return error;
     // Once to learn the size without keeping anything, then again straight into a buffer of that size.
     std::size_t size = 0;
     std::size_t highBytes = 0;
@@ -184,8 +198,8 @@ std::string ParsePackedFile(std::string_view file, std::optional<std::string_vie
     data.reserve(size + 2 * highBytes);
     data.resize(size);
     Inflate(payload, key, size, data.data(), size);
-    contents.Tag = tagText;
-    contents.FormatNumber = number;
+    contents.Tag = std::move(header.Tag);
+    contents.FormatNumber = header.FormatNumber;
     contents.PayloadBytes = payload.size();
     contents.Data = std::move(data);
     return {};
@@ -198,6 +212,72 @@ std::string ReadPackedFile(const std::string& fileName, std::optional<std::strin
     if (std::string error = ReadWholeFile(fileName, bytes); !error.empty())
         return error;
     return ParsePackedFile(bytes, tag, lowest, PackKey, kMaxPackedTextBytes, contents);
+}
+
+std::string ReadPackedFileStart(const std::string& fileName, const std::function<bool(std::string_view)>& take)
+{
+    // Small pieces: a reader that wants the start alone stops after the first, before zlib has
+    // spent time on text it does not want.
+    constexpr std::size_t kReadBytes = 4096;
+    std::string in(kReadBytes, '\0');
+    std::string out(kReadBytes, '\0');
+    uint64_t offset = 0;
+    std::string_view payload;
+    z_stream stream{};
+    struct InflateEnd {
+        z_stream& stream;
+        ~InflateEnd()
+        {
+            if (stream.state != nullptr)
+                inflateEnd(&stream);
+        }
+    } end{stream};
+    try {
+        const sys::File file = sys::File::Open(fileName, sys::OpenMode::Read);
+        in.resize(file.ReadAt(0, in));
+        PackedContents header;
+        if (std::string error = ParsePackedHeader(in, kPackedTag, 0, header, payload); !error.empty())
+            return error;
+        offset = in.size();
+        if (inflateInit2(&stream, kPackedWindowBits) != Z_OK)
+            throw std::bad_alloc();
+        std::size_t deciphered = 0;
+        std::string error;
+        while (true) {
+            if (stream.avail_in == 0) {
+                if (payload.empty()) {
+                    in.resize(kReadBytes);
+                    in.resize(file.ReadAt(offset, in));
+                    offset += in.size();
+                    payload = in;
+                }
+                if (payload.empty()) {
+                    error = "the payload ends before its zlib stream does";
+                    break;
+                }
+                char* bytes = const_cast<char*>(payload.data());
+                TQuorinCipher::DecodeBytes(PackKey, bytes, payload.size(), deciphered);
+                deciphered += payload.size();
+                stream.next_in = reinterpret_cast<Bytef*>(bytes);
+                stream.avail_in = static_cast<uInt>(payload.size());
+                payload = {};
+            }
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = static_cast<uInt>(out.size());
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                error =
+                    "the payload does not decompress (" + std::string(stream.msg ? stream.msg : zError(status)) + ")";
+                break;
+            }
+            const std::size_t made = out.size() - stream.avail_out;
+            if ((made > 0 && !take(std::string_view(out.data(), made))) || status == Z_STREAM_END)
+                break;
+        }
+        return error;
+    } catch (const sys::ESystemError& error) {
+        return error.Reason();
+    }
 }
 
 std::string UnpackText(PackedContents contents)

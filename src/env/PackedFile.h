@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,5 +67,11 @@ std::string UnpackText(PackedContents contents);
 // ParsePackedFile for a file on disk, with the key setting and kMaxPackedTextBytes.
 std::string ReadPackedFile(const std::string& fileName, std::optional<std::string_view> tag, int32_t lowest,
                            PackedContents& contents);
+
+// The start of a packed file's text (tag "Tarvik", any format number above 0) for readers that need
+// only its beginning: the payload is read, deciphered and inflated a piece at a time, each piece
+// of text bytes (before any decoding) handed to `take` until it returns false or the text ends.
+// Empty text when it stopped or the stream ended whole, else why the file was refused.
+std::string ReadPackedFileStart(const std::string& fileName, const std::function<bool(std::string_view)>& take);
 
 } // namespace tarvik

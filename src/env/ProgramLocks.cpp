@@ -17,14 +17,18 @@ std::string GetMainWindowLockPath()
     return ProgramFolderPath() + kMainWindowLockFileName;
 }
 
-std::optional<sys::FileLock> HoldDevicesListForWindow()
+TWindowHold HoldFolderForWindow()
 {
+    // The service takes the lock for a moment to see whether a window holds it: only a holder
+    // that keeps it longer than that is another window program.
+    constexpr std::chrono::milliseconds kServiceCheckWait{1000};
+    TWindowHold hold;
     try {
-        // Another holder can only be another window, or a service checking for a moment.
-        return sys::FileLock::Take(GetMainWindowLockPath(), sys::FileLock::Kind::Shared);
+        hold.lock = sys::FileLock::TakeWithin(GetMainWindowLockPath(), sys::FileLock::Kind::Exclusive, kServiceCheckWait);
+        hold.otherWindowOpen = !hold.lock.has_value();
     } catch (const sys::ESystemError&) {
-        return std::nullopt;
     }
+    return hold;
 }
 
 bool IsLockHeld(const std::string& path)

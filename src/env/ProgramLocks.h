@@ -12,15 +12,19 @@ namespace tarvik {
 // Held by whoever imports from terminals (the service's runs, the import window's imports): one
 // import run at a time on the machine.
 inline constexpr const char* kRunLockFileName = "Import.lock";
-// Held, shared, while the window program's main window is open: it then owns the device list.
+// Held while the window program runs: it owns the device list, and the service's runs wait.
 inline constexpr const char* kMainWindowLockFileName = "MainWindow.lock";
 
 std::string GetRunLockPath();
 std::string GetMainWindowLockPath();
 
-// The main window's hold on the device list (shared, so that several users' windows may be
-// open); none when the lock file cannot be made, and the window works on without it.
-std::optional<sys::FileLock> HoldDevicesListForWindow();
+// The window program's hold on the program folder. One window program per folder: two would each
+// write their own device list over the other's.
+struct TWindowHold {
+    bool otherWindowOpen = false;       // another window program holds the folder
+    std::optional<sys::FileLock> lock; // none when the lock file cannot be made: the window works on without it
+};
+TWindowHold HoldFolderForWindow();
 
 // Whether someone holds the lock at `path` now (false when the file cannot even be opened).
 bool IsLockHeld(const std::string& path);

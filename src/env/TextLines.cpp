@@ -1,7 +1,6 @@
 #include "env/TextLines.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace tarvik {
@@ -108,22 +107,6 @@ std::string WithCrLfLines(std::string text)
     result.reserve(text.size() + kCrLf.size());
     ForEachLine(text, [&](std::string_view line) { result.append(line).append(kCrLf); });
     return result;
-}
-
-void AppendEscaped(std::string& out, std::string_view value)
-{
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
 }
 
 } // namespace tarvik

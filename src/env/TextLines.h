@@ -13,8 +13,5 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string JoinLines(const std::vector<std::string>& lines);
 // JoinLines(SplitLines(text)), without the list.
 std::string WithCrLfLines(std::string text);
-// Appends `value` so that it stays on one line: control characters written as "\xNN" and each
-// backslash as "\\".
-void AppendEscaped(std::string& out, std::string_view value);
 
 } // namespace tarvik

@@ -10,6 +10,10 @@
 
 namespace tarvik {
 
+// The background import service, as the window program installs it.
+inline constexpr const char* kImportServiceName = "Tarvik";
+inline constexpr const char* kImportServiceDisplayName = "Tarvik";
+
 // The service's state as the window program classifies it.
 enum TService_Status : int { stNotInstalled, stRunning, stStopped, stBinding, stPaused };
 

@@ -34,6 +34,8 @@ constexpr int kDeviceRole = Qt::UserRole;
 constexpr int kLogFollowMs = 40;
 
 const QString kNoDeviceChosen = QStringLiteral("لم يتم إختيار أي جهاز");
+const QString kNoDeviceDefined =
+    QStringLiteral("لم يتم تعريف أي جهاز بعد. الرجاء تعريف الأجهزة أولا من شاشة تعريف الأجهزة");
 const QString kNotConnected = QStringLiteral("الأجهزة التالية غير متصلة :");
 const QString kNoOutputFolder = QStringLiteral("الرجاء تحديد مسار حفظ البيانات المستوردة من الإعدادات");
 
@@ -116,7 +118,8 @@ void TfrmImportData::CheckDevicesConnection(std::function<void(bool allAnswered)
 {
     std::vector<TEnrollDevice*> devices = CheckedDevices();
     if (devices.empty()) {
-        ShowPlainMessage(kNoDeviceChosen, this);
+        // An empty list is the first day's: there is nothing to choose until devices are defined.
+        ShowPlainMessage(FDevices.Count() == 0 ? kNoDeviceDefined : kNoDeviceChosen, this);
         if (answer)
             answer(false);
         return;

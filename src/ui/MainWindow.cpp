@@ -6,18 +6,25 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
 
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "history/OperationList.h"
+#include "import/ProgramStatus.h"
 #include "sdk/SdkRegistration.h"
 #include "service/ServiceManager.h"
+#include "service/SystemdUnit.h"
 #include "sys/SystemError.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
 #include "ui/ImportWindow.h"
+#include "ui/MainWindowStatus.h"
+#include "ui/OperationsWindow.h"
 #include "ui/Pictures.h"
 #include "ui/PlainMessage.h"
 #include "ui/ProgramStyle.h"
@@ -31,7 +38,8 @@ namespace tarvik {
 
 namespace {
 
-constexpr QSize kWindowSize{480, 300};
+// Taller than the four buttons need: the status area takes the bottom.
+constexpr QSize kWindowSize{480, 460};
 constexpr int kToolBarHeight = 41;
 constexpr QSize kToolButtonSize{49, 39};
 constexpr QSize kToolPictureSize{22, 22};
@@ -39,8 +47,6 @@ constexpr QSize kMainButtonSize{389, 47};
 constexpr QSize kMainPictureSize{28, 28};
 constexpr QSize kBannerSize{476, 48};
 
-const char* const kServiceName = "Tarvik";
-const char* const kServiceDisplayName = "Tarvik";
 
 // Places a tool bar button `fromLeft` pixels from the tool bar's left end, centred in its height.
 void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
@@ -50,17 +56,22 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 
 } // namespace
 
-TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent) : QWidget(parent), FServiceBackend(control.backend)
+TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent)
+    : QWidget(parent), FServiceBackend(control.backend), FOperationCache(std::make_shared<TOperationCache>())
 {
     BuildControls();
     LoadSettings();
-    FDevicesListHold = HoldDevicesListForWindow();
-    ServiceManager = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(), kServiceName,
-                                                       kServiceDisplayName, GetServiceExePath());
+    ServiceManager = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(),
+                                                       kImportServiceName, kImportServiceDisplayName,
+                                                       GetServiceExePath());
     ServiceManager->stop();
     FDevicesList = std::make_unique<TEnrollDevicesList>();
     LoadDeviceList();
     FDevicesList->SetOnDataChange([this](TEnrollDevicesList&) { saveDeviceList(); });
+    FReceiverService = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(),
+                                                         kPushServiceName, kPushServiceName, GetServiceExePath());
+    RefreshStatus();
+    FStatusTimer->start();
     FormCreate();
 }
 
@@ -70,7 +81,7 @@ TfrmMain::~TfrmMain()
     // The service may write the folder of imported data that the settings now name (a sandboxed
     // service writes nothing else outside the program folder); refused, its import says so.
     if (FServiceBackend)
-        FServiceBackend->allowWrites(kServiceName, ImportedDataDir);
+        FServiceBackend->allowWrites(kImportServiceName, ImportedDataDir);
     if (AutoImport)
         ServiceManager->start();
     ServiceManager.reset();
@@ -151,6 +162,7 @@ void TfrmMain::BuildMainPanel()
     btnImport = mainButton("btnImport", QStringLiteral("إستيراد البيانات"), "import", 0);
     btnDevices = mainButton("btnDevices", QStringLiteral("تعريف الأجهزة"), "devices", 1);
     btnSettings2 = mainButton("btnSettings2", QStringLiteral("الإعدادات"), "settings", 2);
+    btnOperations = mainButton("btnOperations", QStringLiteral("سجل عمليات الإستيراد"), "history", 3);
 
     STPanel1 = new TSTPanel(QStringLiteral("STPanel1"), TSTPanel::TRole::Toolbar, pnlMain);
     STPanel1->setGeometry(0, pnlMain->height() - 20, pnlMain->width(), 20);
@@ -159,9 +171,17 @@ void TfrmMain::BuildMainPanel()
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->hide();
 
+    pnlStatus = new TMainWindowStatus(kMainButtonSize.width(), pnlMain);
+    pnlStatus->move(btnOperations->geometry().left(), btnOperations->geometry().bottom() + 12);
+    connect(pnlStatus, &TMainWindowStatus::serviceActionRequested, this, &TfrmMain::serviceActionClick);
+    FStatusTimer = new QTimer(this);
+    FStatusTimer->setInterval(kStatusRefreshMs);
+    connect(FStatusTimer, &QTimer::timeout, this, &TfrmMain::RefreshStatus);
+
     connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
     connect(btnDevices, &QPushButton::clicked, this, &TfrmMain::btnDevicesClick);
     connect(btnSettings2, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
+    connect(btnOperations, &QPushButton::clicked, this, &TfrmMain::btnOperationsClick);
 }
 
 void TfrmMain::BuildTrayIcon()
@@ -215,6 +235,22 @@ void TfrmMain::saveDeviceList()
     }
 }
 
+void TfrmMain::RefreshStatus()
+{
+    pnlStatus->Show(
+        ReadProgramStatus(*ServiceManager, *FReceiverService, *FDevicesList, std::chrono::system_clock::now()));
+}
+
+void TfrmMain::serviceActionClick(TService_Status seen)
+{
+    // An administrator's action, as the service manager does it: the status shows how it went.
+    if (seen == stNotInstalled)
+        ServiceManager->install();
+    else
+        ServiceManager->start();
+    RefreshStatus();
+}
+
 void TfrmMain::FormCreate()
 {
     EnsureSdkRegistered();
@@ -239,11 +275,19 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnSettingsClick()
 {
     OpenSettingsWindow();
+    RefreshStatus();
+}
+
+void TfrmMain::btnOperationsClick()
+{
+    (new TfrmOperations(ImportedDataDir, FOperationCache))->exec();
+    RefreshStatus();
 }
 
 void TfrmMain::btnDevicesClick()
 {
     OpenDevicesWindow(*FDevicesList);
+    RefreshStatus();
 }
 
 void TfrmMain::btnImportClick()
@@ -258,12 +302,14 @@ void TfrmMain::btnImportClick()
 void TfrmMain::miImportDataClick()
 {
     OpenImportWindow(*FDevicesList);
+    RefreshStatus();
 }
 
 void TfrmMain::Button3Click()
 {
     if (ServiceManager->isInstalled())
         ServiceManager->uninstall();
+    RefreshStatus();
 }
 
 void TfrmMain::TrayIconLButtonDblClick()

@@ -1,6 +1,8 @@
 #pragma once
-// TfrmMain: the main window, a small borderless panel with three large buttons (import, devices,
-// settings) under a tool bar. It owns the background service manager and the device list that
+// TfrmMain: the main window, a small borderless panel with four large buttons (import, devices,
+// settings, the history of imports) under a tool bar, and under them the status of the work done in the background (the
+// service, the last and next automatic import, the push terminals), refreshed every few seconds
+// and after each window it opens. It owns the background service manager and the device list that
 // the other windows work on, and keeps the device list file in step with every change of the
 // list. At creation it stops the background service; at destruction it starts it again when the
 // automatic import is on. Closing it ends the program.
@@ -9,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "env/ProgramLocks.h"
+#include "service/ServiceManager.h"
 #include "service/ServiceRoutines.h"
 
 class QAction;
@@ -17,13 +19,16 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace tarvik {
 
 class TEnrollDevicesList;
+class TOperationCache;
 class TServiceManager;
 class TSTButton;
 class TSTPanel;
+class TMainWindowStatus;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -36,6 +41,12 @@ public:
     // The program's device list, which the import and devices windows work on.
     TEnrollDevicesList& DevicesList() { return *FDevicesList; }
 
+    // Reads the status afresh and shows it.
+    void RefreshStatus();
+
+    // How often the status is read while the window is open.
+    static constexpr int kStatusRefreshMs = 5000;
+
 private:
     void BuildControls();
     void BuildToolBar();
@@ -43,6 +54,7 @@ private:
     void BuildTrayIcon();
     void LoadDeviceList();
     void saveDeviceList();
+    void serviceActionClick(TService_Status seen);
 
     void FormCreate();
     void btnCloseClick();
@@ -50,17 +62,20 @@ private:
     void btnAboutClick();
     void btnSettingsClick();
     void btnDevicesClick();
+    // The history of imports; what it read of the folder is kept for its next opening.
+    void btnOperationsClick();
     void btnImportClick();
     void miImportDataClick();
     void Button3Click();
     void TrayIconLButtonDblClick();
     void TrayIconBalloonHintClick();
 
-    // Held while the main window lives: it owns the device list, and the service's runs wait.
-    std::optional<sys::FileLock> FDevicesListHold;
     std::unique_ptr<TServiceManager> ServiceManager;
+    // The receiver's service, whose state the status shows; never acted on.
+    std::unique_ptr<TServiceManager> FReceiverService;
     std::shared_ptr<ServiceBackend> FServiceBackend;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
+    std::shared_ptr<TOperationCache> FOperationCache;
 
     TSTPanel* pnlToolBar;
     TSTButton* btnClose;
@@ -74,8 +89,11 @@ private:
     TSTButton* btnImport;
     TSTButton* btnDevices;
     TSTButton* btnSettings2;
+    TSTButton* btnOperations;
     TSTPanel* STPanel1;
     QPushButton* Button1;
+    TMainWindowStatus* pnlStatus;
+    QTimer* FStatusTimer;
     QSystemTrayIcon* TrayIcon;
     QMenu* PopupMenu1;
     QAction* miImportData;

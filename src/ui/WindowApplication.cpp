@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "env/ProgramFolder.h"
+#include "env/ProgramLocks.h"
 #include "env/Settings.h"
 #include "service/ServiceAccess.h"
 #include "ui/EndOnSignals.h"
@@ -23,6 +24,12 @@ int RunWindowApplication(const ServiceControl& control)
     LoadSettings();
     if (IsImportRunning()) {
         ShowPlainMessage(QString::fromUtf8(kImportUnderWayMessage));
+        return 0;
+    }
+    // Held until the program ends; the system lets go of it when the program dies.
+    const TWindowHold hold = HoldFolderForWindow();
+    if (hold.otherWindowOpen) {
+        ShowPlainMessage(QString::fromUtf8(kAlreadyOpenMessage));
         return 0;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The start of the window program: the administrator check (a warning only), the settings, the
-// refusal while the background service imports, then the main window and the event loop until the
-// main window closes.
+// refusal while the background service imports or another window program has the program folder
+// open, then the main window and the event loop until the main window closes.
 
 #include "service/ServiceRoutines.h"
 
@@ -9,6 +9,7 @@ namespace tarvik {
 
 inline constexpr const char* kAccessDeniedMessage = "Access denied, Please run program as administrator";
 inline constexpr const char* kImportUnderWayMessage = "تتم عملية الإستيراد حاليا. الرجاء المحاولة لاحقا";
+inline constexpr const char* kAlreadyOpenMessage = "البرنامج مفتوح حاليا. الرجاء إستخدام النافذة المفتوحة";
 
 // Runs the window program on an existing QApplication with the program's style, reaching the
 // system's services through `control`; returns the exit code, 0, once it has ended.

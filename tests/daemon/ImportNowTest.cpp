@@ -9,6 +9,7 @@
 #include "SimTestSupport.h"
 #include "core/DayTime.h"
 #include "env/ProgramLocks.h"
+#include "env/RunHistory.h"
 #include "sdk/RecordTime.h"
 
 namespace tarvik::test {
@@ -153,6 +154,17 @@ TEST_F(ServiceProgramTest, ImportNowFailsForATransferCutInTheMiddleAndHoldsWhatC
     EXPECT_EQ(mixed.RecordCount(), 0u);
     ASSERT_EQ(OperationFiles(2).size(), 1u);
     EXPECT_EQ(ReadOperation(OperationFiles(2).front()).Movements().size(), 6u);
+
+    // The run history has both: the failure with its reason, the import with what it held.
+    const auto history = ReadRunHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].Result, TRunResult::Failed);
+    EXPECT_TRUE(Contains(history[0].Error, "The terminal stopped answering after 0 of 3000 records"))
+        << history[0].Error;
+    EXPECT_EQ(history[1].Result, TRunResult::Imported);
+    EXPECT_EQ(history[1].File, OperationFiles(2).front().string());
+    EXPECT_EQ(history[1].Held, 1);
+    EXPECT_EQ(history[1].Error, "");
 }
 
 // Whatever keeps a run from starting: no terminal is contacted.

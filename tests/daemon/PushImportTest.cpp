@@ -156,17 +156,6 @@ protected:
     {
         return name.starts_with("D" + std::to_string(id) + "_") && name.ends_with(".edf");
     }
-
-    // The day's run with the import time passed, until it says the day's import has ended.
-    void RunTheDay()
-    {
-        const auto service = Start({"run"});
-        ASSERT_TRUE(service->WaitForErrorLine(
-            [](const std::string& line) { return line == "<6>The day's import has ended"; }, kBound))
-            << service->Errors();
-        service->Signal(SIGTERM);
-        EXPECT_EQ(service->Wait(kBound), 0) << service->Errors();
-    }
 };
 
 TEST_F(PushImportTest, ImportNowSavesExactlyTheSpoolsRecordsAndTakesThemOnlyAfterTheFileExists)

@@ -1,6 +1,7 @@
 #include "ServiceTestSupport.h"
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 
 #include "ServiceProgram.h"
@@ -92,6 +93,17 @@ void ServiceProgramTest::AddPushDevice(const std::string& name, const std::strin
     TEnrollDevice& device =
         devices.AddDevice(id, "", name, "", "", "", edtFingerPrint, 0, 0, true, false, 1, edcPush, "", 0, "", 0, "");
     device.DeviceSerialNo = serial;
+}
+
+void ServiceProgramTest::RunTheDay()
+{
+    constexpr std::chrono::seconds kBound{120};
+    const auto service = Start({"run"});
+    ASSERT_TRUE(service->WaitForErrorLine(
+        [](const std::string& line) { return line == "<6>The day's import has ended"; }, kBound))
+        << service->Errors();
+    service->Signal(SIGTERM);
+    EXPECT_EQ(service->Wait(kBound), 0) << service->Errors();
 }
 
 void ServiceProgramTest::WriteDevices()

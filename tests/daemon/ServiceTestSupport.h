@@ -61,6 +61,9 @@ protected:
     std::unique_ptr<ChildProcess> StartReceiver(int& port);
     // The receiver's folder of spools and command queues.
     std::filesystem::path pushFolder() const { return programFolder() / "Push"; }
+    // "tarvik-service run" until it says the day's import has ended (the settings make it due), then
+    // ended as systemd ends it.
+    void RunTheDay();
     // Runs to its end (bounded); the exit status.
     int Run(const std::vector<std::string>& args, std::string* output = nullptr, std::string* errors = nullptr);
     // The same in this process, for what ends without a signal to wait for: help, bad usage, a

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "EnvTestSupport.h"
+#include "OperationFiles.h"
 #include "PackTool.h"
+#include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
@@ -160,6 +162,24 @@ TEST_F(PackToolTest, TheProgramItself)
 
     const ProcessOutcome missing = RunProcess({TARVIK_PACK_PROGRAM, "info", file("missing")}, std::chrono::seconds(30));
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST_F(PackToolTest, CsvWritesTheRecordsOfEveryFileUnderOneHeader)
+{
+    const double may7 = EncodeDate(2024, 5, 7);
+    const std::string gate =
+        test::WriteOperationFile(folder.common().string(), {1, "البوابة", 5, may7, {{1042, 0, may7, 0.375}}});
+    const std::string store = test::WriteOperationFile(
+        folder.common().string(), {2, "المستودع", 6, may7, {{7, 1, may7, 0.5}, {8, 4, may7, 0.75}}});
+
+    const ToolRun csv = run({"csv", gate, file("missing.edf"), store});
+    EXPECT_EQ(csv.code, 1);
+    EXPECT_EQ(csv.out, "\xEF\xBB\xBF"
+                       "DeviceId,DeviceName,OperId,EmpId,MoveType,MoveTypeText,MoveDate,MoveTime\r\n"
+                       "1,البوابة,5,1042,0,دخول,2024-05-07,09:00\r\n"
+                       "2,المستودع,6,7,1,خروج,2024-05-07,12:00\r\n"
+                       "2,المستودع,6,8,4,دخول إضافي,2024-05-07,18:00\r\n");
+    EXPECT_THAT(csv.err, HasSubstr(file("missing.edf")));
 }
 
 } // namespace

@@ -22,6 +22,8 @@ namespace tarvik::test {
 namespace {
 
 const QString kNoDeviceChosen = QStringLiteral("لم يتم إختيار أي جهاز");
+const QString kNoDeviceDefined =
+    QStringLiteral("لم يتم تعريف أي جهاز بعد. الرجاء تعريف الأجهزة أولا من شاشة تعريف الأجهزة");
 const QString kNotConnected = QStringLiteral("الأجهزة التالية غير متصلة :");
 const QString kNoOutputFolder = QStringLiteral("الرجاء تحديد مسار حفظ البيانات المستوردة من الإعدادات");
 
@@ -207,10 +209,11 @@ TEST_F(ImportWindowTest, OnlyTheDatePartDecidesWhetherADateShows)
 
 TEST_F(ImportWindowTest, WithoutACheckedDeviceBothButtonsSaySoAndNothingRuns)
 {
-    // An empty list, and a list whose entries are all unchecked.
+    // An empty list (the first day: devices are to be defined first), and a list whose entries are
+    // all unchecked.
     Open();
-    EXPECT_EQ(Press("btnCheckConnecting"), QStringList{kNoDeviceChosen});
-    EXPECT_EQ(Press("btnImport"), QStringList{kNoDeviceChosen});
+    EXPECT_EQ(Press("btnCheckConnecting"), QStringList{kNoDeviceDefined});
+    EXPECT_EQ(Press("btnImport"), QStringList{kNoDeviceDefined});
 
     sim::TerminalSim& sim = AddTerminal("Gate A", Answering(10));
     Open();

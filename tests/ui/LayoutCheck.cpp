@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
+#include <QTextDocumentFragment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSizeGrip>
@@ -68,8 +69,11 @@ QString Fault(const QWidget* widget, const QString& text, QSize needed, QSize ro
 
 void CheckLabel(const QLabel* label, QStringList& problems)
 {
-    const QString text = label->text();
-    if (text.isEmpty() || label->textFormat() == Qt::RichText)
+    // A rich text is measured by the text it shows, in the label's font.
+    const QString text = label->textFormat() == Qt::RichText
+                             ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                             : label->text();
+    if (text.isEmpty())
         return;
     const int inset = 2 * label->margin() + std::max(label->indent(), 0);
     const QRect room = label->contentsRect().adjusted(0, 0, -inset, -inset);

@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, IsABorderlessFixedRightToLeftWindowWithItsControls)
 {
     const auto window = Open();
     EXPECT_EQ(window->objectName(), QStringLiteral("frmMain"));
-    EXPECT_EQ(window->size(), QSize(480, 300));
+    EXPECT_EQ(window->size(), QSize(480, 460)); // the status area under the buttons
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
@@ -104,8 +104,10 @@ TEST_F(MainWindowTest, IsABorderlessFixedRightToLeftWindowWithItsControls)
     const struct {
         const char* name;
         const char* caption;
-    } mainButtons[] = {
-        {"btnImport", "إستيراد البيانات"}, {"btnDevices", "تعريف الأجهزة"}, {"btnSettings2", "الإعدادات"}};
+    } mainButtons[] = {{"btnImport", "إستيراد البيانات"},
+                       {"btnDevices", "تعريف الأجهزة"},
+                       {"btnSettings2", "الإعدادات"},
+                       {"btnOperations", "سجل عمليات الإستيراد"}};
     int top = Child<QLabel>(window.get(), "Image1")->geometry().bottom();
     for (const auto& expected : mainButtons) {
         auto* button = Child<QPushButton>(window.get(), expected.name);
@@ -322,10 +324,15 @@ TEST_F(MainWindowTest, ButtonsAndMenuItemsOpenTheirWindowsAndImportWaitsForTheSe
         bool importing;
         QString shown;
     } cases[] = {
-        {"btnImport", false, QStringLiteral("frmImportData")},   {"btnImport", true, refusal},
-        {"miImportData", true, QStringLiteral("frmImportData")}, {"btnDevices", false, QStringLiteral("FrmDevices")},
-        {"miDevices", false, QStringLiteral("FrmDevices")},      {"btnSettings", false, QStringLiteral("frmSettings")},
-        {"btnSettings2", false, QStringLiteral("frmSettings")},  {"miSettings", false, QStringLiteral("frmSettings")},
+        {"btnImport", false, QStringLiteral("frmImportData")},
+        {"btnImport", true, refusal},
+        {"miImportData", true, QStringLiteral("frmImportData")},
+        {"btnDevices", false, QStringLiteral("FrmDevices")},
+        {"miDevices", false, QStringLiteral("FrmDevices")},
+        {"btnSettings", false, QStringLiteral("frmSettings")},
+        {"btnSettings2", false, QStringLiteral("frmSettings")},
+        {"miSettings", false, QStringLiteral("frmSettings")},
+        {"btnOperations", false, QStringLiteral("frmOperations")},
     };
     const auto window = Open();
     for (const auto& c : cases) {

@@ -5,13 +5,24 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ImportWindowShots.h"
+#include "OperationsWindowShots.h"
 #include "core/EnrollDevicesList.h"
+#include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
+#include "env/RunHistory.h"
+#include "env/Settings.h"
+#include "import/ImportSchedule.h"
+#include "push/PushFiles.h"
 #include "service/MemoryServiceBackend.h"
+#include "service/SystemdUnit.h"
 #include "ui/AboutBox.h"
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
@@ -24,6 +35,8 @@
 namespace tarvik {
 
 namespace {
+
+using namespace std::chrono_literals;
 
 QWidget* Dialog(TDialogKind kind, const QString& text)
 {
@@ -90,12 +103,62 @@ QWidget* AboutBoxWithContacts()
     return new TfrmAbout;
 }
 
-// The main window over a program folder of its own and the background service in memory.
-QWidget* MainWindow()
+// What the main window's status area shows in a shot.
+struct TMainStatus {
+    std::optional<ServiceState> service;  // none: not installed
+    std::optional<ServiceState> receiver; // none: not installed
+    bool failedDevice = false;            // the last automatic run: one device failed, else all succeeded
+    bool ranBefore = true;                // false: no automatic run yet
+    bool autoImport = true;
+    std::chrono::seconds pushHeard{10};   // when the receiver last heard the first push terminal
+};
+
+// The main window over a program folder of its own and the background service in memory; with a
+// status, over the demo devices, a push terminal never heard besides, and a run history.
+QWidget* MainWindow(const std::optional<TMainStatus>& status)
 {
-    static QTemporaryDir folder;
-    qputenv("TARVIK_COMMON_APPDATA", QFile::encodeName(folder.path()));
-    return new TfrmMain({std::make_shared<MemoryServiceBackend>(), nullptr});
+    static std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    folders.push_back(std::make_unique<QTemporaryDir>());
+    qputenv("TARVIK_COMMON_APPDATA", QFile::encodeName(folders.back()->path()));
+    const auto backend = std::make_shared<MemoryServiceBackend>();
+    if (!status)
+        return new TfrmMain({backend, nullptr});
+
+    TEnrollDevicesList devices;
+    AddDemoDevices(devices, edcEtherNet);
+    devices.AddDevice(5, "{7D2E4F60-8A1B-4C3D-9E5F-6A7B8C9D0E1F}", "بوابة المخازن", "Stores Gate", "المخازن", "",
+                      edtFingerPrint, emtAuto, 0, true, false, 1, edcPush, "", 19200, "", 4370, "", "CQZ7232260456");
+    WriteDevicesFile(devices);
+    const std::filesystem::path push = push::PushFolderPath();
+    std::filesystem::create_directories(push);
+    const std::filesystem::path seen = push::SeenFile(push, 4);
+    std::ofstream{seen};
+    std::filesystem::last_write_time(seen, std::filesystem::file_time_type::clock::now() - status->pushHeard);
+    if (status->ranBefore) {
+        const auto entry = [](const char* device, TRunResult result, int64_t records, const char* file,
+                              const char* error) {
+            return TRunHistoryEntry{"2026-05-04 12:00:03", kTriggerAutomatic, device, result, records, file, 0, error};
+        };
+        AppendRunHistory({
+            entry("البوابة الرئيسية", TRunResult::Imported, 1234, "D1_2026-05-04_12-00.edf", ""),
+            status->failedDevice ? entry("المستودع", TRunResult::NotConnected, 0, "",
+                                         "the terminal did not answer (3 tries)")
+                                 : entry("المستودع", TRunResult::Imported, 87, "D2_2026-05-04_12-00.edf", ""),
+            entry("بوابة المصنع", TRunResult::TooFewRecords, 0, "", ""),
+        });
+    }
+    AutoImport = status->autoImport;
+    ImportTime = 0.5;
+    LastImportDate = LocalDayCount(std::chrono::system_clock::now());
+
+    auto* window = new TfrmMain({backend, nullptr});
+    // The window stops the service as it opens; the shot shows the state it is given.
+    if (status->service)
+        backend->addService({kImportServiceName, kImportServiceName, "", {}}, status->service);
+    if (status->receiver)
+        backend->addService({kPushServiceName, kPushServiceName, "", {}}, status->receiver);
+    window->RefreshStatus();
+    return window;
 }
 
 QString LongMessage()
@@ -150,7 +213,18 @@ const TShot kShots[] = {
     {"import", [] { return ImportWindowShot(TImportShot::Idle); }},
     {"import-running", [] { return ImportWindowShot(TImportShot::Running); }},
     {"import-done", [] { return ImportWindowShot(TImportShot::Done); }},
-    {"main", MainWindow},
+    {"operations", [] { return OperationsWindowShot(TOperationsShot::List); }},
+    {"operations-search", [] { return OperationsWindowShot(TOperationsShot::Search); }},
+    {"operations-held", [] { return OperationsWindowShot(TOperationsShot::Held); }},
+    {"main-first-steps", [] { return MainWindow(std::nullopt); }},
+    {"main-running-all-good",
+     [] { return MainWindow(TMainStatus{ServiceState::Running, ServiceState::Running, false, true, true, 10s}); }},
+    {"main-stopped-one-failed",
+     [] {
+         return MainWindow(TMainStatus{ServiceState::Stopped, ServiceState::Running, true, true, true, 10min});
+     }},
+    {"main-not-installed-no-run",
+     [] { return MainWindow(TMainStatus{std::nullopt, std::nullopt, false, false, false, 26h}); }},
 };
 
 } // namespace

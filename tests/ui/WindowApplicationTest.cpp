@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ChildProcess.h"
 #include "MainWindowSupport.h"
 #include "ModalDriver.h"
 #include "TerminalSim.h"
@@ -218,6 +219,41 @@ TEST_F(WindowApplicationTest, ASignalToEndClosesAModalWindowThatRefusesAtFirst)
     EXPECT_FALSE(rescued) << "the program did not end";
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
+}
+
+// Two window programs on one program folder would each write their own device list over the other's:
+// the second says that the program is open and ends, leaving the list as it was. The first one's
+// hold ends with it, however it ends.
+TEST_F(WindowApplicationTest, OneWindowProgramPerProgramFolder)
+{
+    TEnrollDevicesList stored;
+    stored.AddDevice(1, "{D3E0A5B1-7C2F-4E8A-9B61-0F4C2D8E7A15}", "جهاز", "Gate", "", "", edtFingerPrint, emtAuto, 0,
+                     true, false, 0, edcEtherNet, "", 0, "127.0.0.1", 4370, "");
+    WritePackedText(GetDevicesFilePath(), stored.GetJSonText());
+    const std::string listBefore = test::ReadFile(GetDevicesFilePath());
+    WriteSettings("setAutoImport=0\r\n");
+    const auto opened = [](test::ChildProcess& program) {
+        return program.ReadLine() == std::optional<std::string>("frmMain");
+    };
+
+    test::ChildProcess first({TARVIK_WINDOW_PROBE});
+    ASSERT_TRUE(opened(first)) << first.Errors();
+    test::ChildProcess second({TARVIK_WINDOW_PROBE});
+    EXPECT_EQ(second.Wait(), 0) << second.Errors();
+    EXPECT_EQ(second.Output(), std::string(kAlreadyOpenMessage) + "\n");
+    EXPECT_EQ(test::ReadFile(GetDevicesFilePath()), listBefore);
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0) << first.Errors();
+    test::ChildProcess third({TARVIK_WINDOW_PROBE});
+    ASSERT_TRUE(opened(third)) << third.Errors();
+    third.Signal(SIGKILL);
+    EXPECT_EQ(third.Wait(), 128 + SIGKILL);
+    test::ChildProcess fourth({TARVIK_WINDOW_PROBE});
+    ASSERT_TRUE(opened(fourth)) << fourth.Errors();
+    fourth.Signal(SIGTERM);
+    EXPECT_EQ(fourth.Wait(), 0) << fourth.Errors();
+    EXPECT_EQ(test::ReadFile(GetDevicesFilePath()), listBefore);
 }
 
 TEST_F(WindowApplicationTest, AnImportByHandFromTheMainWindowSavesTheTerminalsRecords)

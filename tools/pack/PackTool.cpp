@@ -14,6 +14,8 @@
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
 #include "env/TextLines.h"
+#include "history/OperationRecords.h"
+#include "history/RecordsCsv.h"
 #include "sys/DurableFile.h"
 #include "sys/SystemError.h"
 
@@ -46,6 +48,7 @@ std::string SystemPackKey()
 struct Options {
     std::optional<std::string> key;
     std::string file;
+    std::vector<std::string> files;
     std::string output;
 };
 
@@ -100,6 +103,26 @@ int Info(const Options& options, std::ostream& out, std::ostream& err)
     return 0;
 }
 
+// The records of every file, in the order given, under one header row. A file that cannot be read
+// is named on standard error and the others still go out; the exit code is then 1.
+int Csv(const Options& options, std::ostream& out, std::ostream& err)
+{
+    TRecordsCsv csv(out);
+    int code = 0;
+    for (const std::string& file : options.files) {
+        TOperationRecords records;
+        if (const std::string reason = ReadOperationRecords(file, records); !reason.empty()) {
+            err << "tarvik-pack: " << file << ": " << reason << "\n";
+            code = 1;
+            continue;
+        }
+        for (const TEnrollMovement& move : records.Moves)
+            csv.Add(records, move);
+    }
+    out << std::flush;
+    return code;
+}
+
 } // namespace
 
 int RunPackTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
@@ -122,6 +145,9 @@ int RunPackTool(const std::vector<std::string>& args, std::istream& in, std::ost
     pack->add_option("FILE", options.file, "packed file to write (replaced whole)")->required();
     CLI::App* info = app.add_subcommand("info", "describes a packed file: tag, format number, sizes, encoding");
     info->add_option("FILE", options.file, "packed file")->required();
+    CLI::App* csv = app.add_subcommand(
+        "csv", "writes the records of operation files as CSV (UTF-8 with a byte-order mark, a header row)");
+    csv->add_option("FILE", options.files, "operation files (*.edf)")->required();
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -135,6 +161,8 @@ int RunPackTool(const std::vector<std::string>& args, std::istream& in, std::ost
         return Unpack(options, out, err);
     if (pack->parsed())
         return Pack(options, in, err);
+    if (csv->parsed())
+        return Csv(options, out, err);
     return Info(options, out, err);
 }
 

@@ -1,11 +1,11 @@
-#include "Schedule.h"
+#include "import/ImportSchedule.h"
 
 #include <cmath>
 #include <ctime>
 
 #include "core/DayTime.h"
 
-namespace tarvik::daemon {
+namespace tarvik {
 
 namespace {
 
@@ -28,6 +28,17 @@ bool IsImportDue(bool autoImport, double importTime, double lastImportDate, doub
     return SecondOfDay(now) >= SecondOfDay(importTime);
 }
 
+std::optional<double> NextImportTime(bool autoImport, double importTime, double lastImportDate, double now)
+{
+    if (!autoImport)
+        return std::nullopt;
+    if (IsImportDue(autoImport, importTime, lastImportDate, now))
+        return now;
+    const double today = std::floor(now);
+    const bool laterToday = std::floor(lastImportDate) < today && SecondOfDay(now) < SecondOfDay(importTime);
+    return today + (laterToday ? 0.0 : 1.0) + static_cast<double>(SecondOfDay(importTime)) / kSecondsPerDay;
+}
+
 double LocalDayCount(std::chrono::system_clock::time_point moment)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
@@ -42,4 +53,4 @@ std::chrono::system_clock::time_point NextCheck(std::chrono::system_clock::time_
     return std::chrono::floor<std::chrono::minutes>(now) + std::chrono::minutes(1);
 }
 
-} // namespace tarvik::daemon
+} // namespace tarvik

@@ -2,11 +2,11 @@
 
 #include <ctime>
 
-#include "Schedule.h"
+#include "import/ImportSchedule.h"
 #include "TempFiles.h"
 #include "core/DayTime.h"
 
-namespace tarvik::daemon {
+namespace tarvik {
 namespace {
 
 using namespace std::chrono;
@@ -78,6 +78,33 @@ TEST(Schedule, TheDaysImportIsDueOnceAfterItsTimeInLocalTime)
     }
 }
 
+TEST(Schedule, TheNextRunIsTodaysTimeTomorrowsOrNowWhileDue)
+{
+    const double noon = EncodeTime(12, 0, 0);
+    const double now = Local(2026, 5, 4, 10, 30);
+    const struct {
+        const char* what;
+        bool autoImport;
+        double lastImport;
+        double now;
+        std::optional<double> next;
+    } cases[] = {
+        {"off", false, 0.0, now, std::nullopt},
+        {"not yet today", true, Local(2026, 5, 3, 12, 0), now, Local(2026, 5, 4, 12, 0)},
+        {"today's has run", true, Local(2026, 5, 4, 9, 0), now, Local(2026, 5, 5, 12, 0)},
+        {"due: it runs at once", true, Local(2026, 5, 3, 12, 0), Local(2026, 5, 4, 13, 0), Local(2026, 5, 4, 13, 0)},
+        {"today's ran after its time", true, Local(2026, 5, 4, 12, 1), Local(2026, 5, 4, 13, 0),
+         Local(2026, 5, 5, 12, 0)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> next = NextImportTime(c.autoImport, noon, c.lastImport, c.now);
+        ASSERT_EQ(next.has_value(), c.next.has_value()) << c.what;
+        if (next) {
+            EXPECT_NEAR(*next, *c.next, 1e-9) << c.what;
+        }
+    }
+}
+
 TEST(Schedule, LocalTimeFollowsTheTimeZone)
 {
     const ScopedTimeZone zone(kCentralEurope);
@@ -94,4 +121,4 @@ TEST(Schedule, TheNextCheckIsTheStartOfTheNextMinute)
 }
 
 } // namespace
-} // namespace tarvik::daemon
+} // namespace tarvik

@@ -16,6 +16,12 @@ constexpr std::pair<Fault, const char*> kFaultNames[] = {
     {Fault::kSlow, "slow"},
     {Fault::kShortCount, "short-count"},
     {Fault::kRefuseClear, "refuse-clear"},
+    {Fault::kZeroCount, "zero-count"},
+};
+
+constexpr std::pair<protocol::RecordLayout, const char*> kRecordLayoutNames[] = {
+    {protocol::RecordLayout::k8, "8"},   {protocol::RecordLayout::k8TimeAt4, "8b"}, {protocol::RecordLayout::k16, "16"},
+    {protocol::RecordLayout::k40, "40"}, {protocol::RecordLayout::k49, "49"},
 };
 
 constexpr std::pair<TcpWrites, const char*> kTcpWritesNames[] = {
@@ -33,6 +39,24 @@ std::optional<SendMode> ParseSendMode(const std::string& text)
     if (text == "chunked")
         return SendMode::kChunked;
     return std::nullopt;
+}
+
+std::optional<protocol::RecordLayout> ParseRecordLayout(const std::string& text)
+{
+    for (const auto& [layout, name] : kRecordLayoutNames) {
+        if (text == name)
+            return layout;
+    }
+    return std::nullopt;
+}
+
+const char* RecordLayoutName(protocol::RecordLayout layout)
+{
+    for (const auto& [l, name] : kRecordLayoutNames) {
+        if (l == layout)
+            return name;
+    }
+    return "40";
 }
 
 std::optional<TcpWrites> ParseTcpWrites(const std::string& text)

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "sdk/AttendanceRecord.h"
+
 namespace tarvik::sim {
 
 // How the simulated terminal answers a dataset request.
@@ -33,12 +35,17 @@ enum class Fault {
     kSlow,             // answers carrying dataset bytes wait `slowDelay` first
     kShortCount,       // the record count announced is one more than the log holds and sends
     kRefuseClear,      // clearing the log is answered with an error; the log stays
+    kZeroCount,        // the free-sizes answer counts 0 attendance records while the log holds some
 };
 
 std::optional<SendMode> ParseSendMode(const std::string& text);
 std::optional<TcpWrites> ParseTcpWrites(const std::string& text);
 const char* TcpWritesName(TcpWrites writes);
 const char* FaultName(Fault fault);
+// The record layout named as --record-size spells it: "8", "8b" (the 8-byte layout with the time
+// at byte 4), "16", "40" or "49".
+std::optional<protocol::RecordLayout> ParseRecordLayout(const std::string& text);
+const char* RecordLayoutName(protocol::RecordLayout layout);
 
 struct TerminalSimOptions;
 // Sets the fault named `text` (a Fault's name, or "refuse-tcp"); false for an unknown name.
@@ -48,8 +55,8 @@ struct TerminalSimOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 0; // 0: the system picks a free port (TCP and UDP alike)
     std::string serialNumber = "TRVKSIM0000001";
-    uint32_t commKey = 0;        // 0: no key
-    std::size_t recordSize = 40; // 8, 16 or 40
+    uint32_t commKey = 0; // 0: no key
+    protocol::RecordLayout recordLayout = protocol::RecordLayout::k40;
     std::size_t generatedRecords = 0;
     // How many attendance records the terminal can hold, as its free-sizes answer says; 0: 100000,
     // or the records it holds when they are more.

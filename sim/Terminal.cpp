@@ -69,10 +69,8 @@ std::vector<uint8_t> Text(const std::string& text)
 } // namespace
 
 Terminal::Terminal(TerminalSimOptions options)
-    : options_(std::move(options)), log_(options_.recordSize), clock_(options_.clockOffset)
+    : options_(std::move(options)), log_(options_.recordLayout), clock_(options_.clockOffset)
 {
-    if (!IsRecordSize(options_.recordSize))
-        throw std::invalid_argument("the record size must be 8, 16 or 40");
     if (!options_.statePath.empty() && std::filesystem::exists(options_.statePath)) {
         for (const auto& r : ReadRecordsCsv(options_.statePath))
             log_.Append(r);
@@ -258,8 +256,12 @@ std::vector<uint8_t> Terminal::DatasetBytes(const Session& session, uint64_t off
 std::vector<uint8_t> Terminal::FreeSizes() const
 {
     std::vector<uint8_t> sizes(free_sizes::kFaceSize, 0);
-    const auto count = static_cast<uint32_t>(log_.Count()) + (options_.fault == Fault::kShortCount ? 1 : 0);
-    const uint32_t capacity = options_.capacity != 0 ? options_.capacity : std::max<uint32_t>(100000, count);
+    const auto held = static_cast<uint32_t>(log_.Count());
+    const uint32_t count = options_.fault == Fault::kShortCount  ? held + 1
+                           : options_.fault == Fault::kZeroCount ? 0
+                                                                 : held;
+    const uint32_t capacity =
+        options_.capacity != 0 ? options_.capacity : std::max({uint32_t{100000}, count, held});
     WriteU32(sizes.data() + free_sizes::kAttendanceRecords, count);
     WriteU32(sizes.data() + free_sizes::kAttendanceCapacity, capacity);
     WriteU32(sizes.data() + free_sizes::kRemainingRecords, capacity > count ? capacity - count : 0);

@@ -2,8 +2,8 @@
 
 namespace tarvik::sim {
 
-TerminalLog::TerminalLog(std::size_t recordSize)
-    : recordSize_(recordSize), bytes_(std::make_shared<std::vector<uint8_t>>())
+TerminalLog::TerminalLog(protocol::RecordLayout layout)
+    : layout_(layout), recordSize_(protocol::RecordSize(layout)), bytes_(std::make_shared<std::vector<uint8_t>>())
 {
 }
 
@@ -12,7 +12,8 @@ void TerminalLog::Append(const protocol::AttendanceRecord& record)
     if (bytes_.use_count() > 1)
         bytes_ = std::make_shared<std::vector<uint8_t>>(*bytes_);
     bytes_->resize(bytes_->size() + recordSize_);
-    protocol::EncodeRecord(record, std::span<uint8_t>(bytes_->data() + bytes_->size() - recordSize_, recordSize_));
+    protocol::EncodeRecord(record, layout_,
+                           std::span<uint8_t>(bytes_->data() + bytes_->size() - recordSize_, recordSize_));
 }
 
 void TerminalLog::Reserve(std::size_t records)
@@ -30,7 +31,8 @@ std::vector<protocol::AttendanceRecord> TerminalLog::Decoded() const
     std::vector<protocol::AttendanceRecord> records;
     records.reserve(Count());
     for (std::size_t offset = 0; offset < bytes_->size(); offset += recordSize_)
-        records.push_back(protocol::DecodeRecord(std::span<const uint8_t>(bytes_->data() + offset, recordSize_)));
+        records.push_back(
+            protocol::DecodeRecord(std::span<const uint8_t>(bytes_->data() + offset, recordSize_), layout_));
     return records;
 }
 

@@ -14,9 +14,8 @@ namespace tarvik::sim {
 // transfer holds the bytes copies them first.
 class TerminalLog {
 public:
-    explicit TerminalLog(std::size_t recordSize);
+    explicit TerminalLog(protocol::RecordLayout layout);
 
-    std::size_t RecordSize() const { return recordSize_; }
     std::size_t Count() const { return bytes_->size() / recordSize_; }
 
     void Append(const protocol::AttendanceRecord& record);
@@ -28,6 +27,7 @@ public:
     std::vector<protocol::AttendanceRecord> Decoded() const;
 
 private:
+    protocol::RecordLayout layout_;
     std::size_t recordSize_;
     std::shared_ptr<std::vector<uint8_t>> bytes_;
 };

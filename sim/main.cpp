@@ -62,8 +62,11 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--serial", options.serialNumber, "serial number")->capture_default_str();
     app.add_option("--key", options.commKey, "communication key; 0 for none")->capture_default_str();
-    app.add_option("--record-size", options.recordSize, "attendance record layout in bytes")
-        ->check(CLI::IsMember({8, 16, 40}))
+    std::string recordLayout = "40";
+    app.add_option("--record-size", recordLayout,
+                   "attendance record layout in bytes: 8, 8b (8 bytes, the time at byte 4 instead of 3), 16, 40 "
+                   "or 49")
+        ->check([](const std::string& text) { return ParseRecordLayout(text) ? "" : "unknown record layout " + text; })
         ->capture_default_str();
     auto* generated = app.add_option("--records", options.generatedRecords, "how many generated records the log holds")
                           ->capture_default_str();
@@ -83,9 +86,11 @@ int main(int argc, char** argv)
                    "coalesce (one write for all) or split (several writes each, with pauses)")
         ->check(CLI::IsMember({"separate", "coalesce", "split"}))
         ->capture_default_str();
-    app.add_option("--fault", fault,
-                   "fault to play: none, refuse-tcp, silent, close-mid-transfer, garbage, wrong-reply-number, "
-                   "absurd-size, slow, short-count (one record more announced than sent), refuse-clear")
+    app.add_option(
+           "--fault", fault,
+           "fault to play: none, refuse-tcp, silent, close-mid-transfer, garbage, wrong-reply-number, "
+           "absurd-size, slow, short-count (one record more announced than sent), refuse-clear, zero-count (the "
+           "free sizes count no records while the log holds some)")
         ->check([](const std::string& text) {
             TerminalSimOptions probe;
             return SelectFault(text, probe) ? "" : "unknown fault " + text;
@@ -137,6 +142,7 @@ int main(int argc, char** argv)
         return RunPushMode(push);
     }
 
+    options.recordLayout = *ParseRecordLayout(recordLayout);
     options.sendMode = *ParseSendMode(sendMode);
     options.tcpWrites = *ParseTcpWrites(tcpWrites);
     SelectFault(fault, options);

@@ -139,6 +139,17 @@ void LogFillLevel(TEnrollDevice& device, TerminalSdk& sdk, int32_t count)
         device.AddLog(line, eltInfo);
 }
 
+// Whether the SDK knows why the log it read could not be taken apart; the reason is then an
+// error line.
+bool SaidWhyLogUnread(TEnrollDevice& device, const TerminalSdk& sdk)
+{
+    const std::string failure = sdk.LastLogReadFailure();
+    if (failure.empty())
+        return false;
+    device.AddLog(failure, eltError);
+    return true;
+}
+
 // Steps shared by the readers up to the start of fetching. The SDK object to fetch from, or
 // none when the read ends here as `ended` says.
 TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool (TerminalSdk::*readAll)(int32_t),
@@ -152,6 +163,10 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
     int32_t count = 0;
     if (!sdk->GetDeviceStatus(device.FFingerPrintDevID, kStatusAttendanceRecords, count))
         count = 0;
+    // A terminal that counts no records has its log read to count them; one that cannot be
+    // taken apart fails the import.
+    if (SaidWhyLogUnread(device, *sdk))
+        return nullptr;
     if (!device.DeviceSerial.empty())
         device.AddLog(wording.serial + device.DeviceSerial, eltInfo);
     op.OperTotalEnrolls = count;
@@ -164,8 +179,10 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
     LogFillLevel(device, *sdk, count);
     if (!(sdk->*readAll)(device.FFingerPrintDevID)) {
-        // The log is read whole before the first record is handed out.
-        LogStoppedAnswering(device, 0);
+        // The log is read whole before the first record is handed out: it did not arrive, or
+        // it arrived in no layout the SDK can take apart.
+        if (!SaidWhyLogUnread(device, *sdk))
+            LogStoppedAnswering(device, 0);
         return nullptr;
     }
     device.AddLog(wording.start, eltNormal);

@@ -1,42 +1,45 @@
 #include "sdk/AttendanceLog.h"
 
+#include <span>
+
 #include "sdk/ByteOrder.h"
+#include "sdk/RecordLayoutDetector.h"
 
 namespace tarvik::protocol {
 
-std::size_t GuessRecordSize(uint64_t byteCount, int64_t recordCount)
+std::optional<AttendanceLog> AttendanceLog::FromDataset(std::vector<uint8_t> dataset, int64_t recordCount,
+                                                        std::string& failure)
 {
-    if (recordCount > 0 && byteCount % static_cast<uint64_t>(recordCount) == 0 &&
-        IsRecordSize(byteCount / static_cast<uint64_t>(recordCount))) {
-        return static_cast<std::size_t>(byteCount / static_cast<uint64_t>(recordCount));
-    }
-    for (std::size_t size : {40u, 16u, 8u}) {
-        if (byteCount % size == 0)
-            return size;
-    }
-    return 0;
-}
-
-std::optional<AttendanceLog> AttendanceLog::FromDataset(std::vector<uint8_t> dataset, int64_t recordCount)
-{
-    if (dataset.size() < kCountSize)
+    if (dataset.size() < kCountSize) {
+        failure = "The terminal's attendance log arrived without its byte count";
         return std::nullopt;
+    }
     const uint32_t byteCount = ReadU32(dataset.data());
-    if (byteCount > dataset.size() - kCountSize)
+    if (byteCount > dataset.size() - kCountSize) {
+        failure = "The terminal's attendance log says " + std::to_string(byteCount) + " bytes but holds " +
+                  std::to_string(dataset.size() - kCountSize);
         return std::nullopt;
-    const std::size_t recordSize = GuessRecordSize(byteCount, recordCount);
-    if (recordSize == 0)
+    }
+    const auto layout =
+        DetectRecordLayout(std::span<const uint8_t>(dataset.data() + kCountSize, byteCount), recordCount);
+    if (!layout) {
+        failure = "The terminal's attendance log of " + std::to_string(byteCount) + " bytes (" +
+                  std::to_string(recordCount) +
+                  " records counted) is in no record layout this program knows (8, 16, 40 or 49 bytes a record); "
+                  "the terminal keeps its records";
         return std::nullopt;
+    }
     AttendanceLog log;
-    log.recordSize_ = recordSize;
-    log.count_ = byteCount / recordSize;
+    log.layout_ = *layout;
+    log.count_ = byteCount / RecordSize(*layout);
     log.dataset_ = std::move(dataset);
     return log;
 }
 
 AttendanceRecord AttendanceLog::At(std::size_t index) const
 {
-    return DecodeRecord(std::span<const uint8_t>(dataset_.data() + kCountSize + index * recordSize_, recordSize_));
+    const std::size_t size = RecordSize(layout_);
+    return DecodeRecord(std::span<const uint8_t>(dataset_.data() + kCountSize + index * size, size), layout_);
 }
 
 } // namespace tarvik::protocol

@@ -8,11 +8,23 @@
 
 namespace tarvik::protocol {
 
-// The three record layouts that terminals deliver in their attendance log.
-inline constexpr std::size_t kRecordSizes[] = {8, 16, 40};
-inline constexpr std::size_t kUserIdTextSize = 24; // of the 40-byte record
+// The record layouts that terminals deliver in their attendance log, by firmware. The two
+// 8-byte layouts differ in where the time sits; the 49-byte layout is the 40-byte one followed
+// by bytes that are not used.
+enum class RecordLayout {
+    k8,        // the time at byte 3
+    k8TimeAt4, // the time at byte 4
+    k16,
+    k40,
+    k49,
+};
+// Every layout, the most common first: the order in which equally plausible layouts are taken.
+inline constexpr RecordLayout kRecordLayouts[] = {RecordLayout::k40, RecordLayout::k16, RecordLayout::k8,
+                                                  RecordLayout::k49, RecordLayout::k8TimeAt4};
+inline constexpr std::size_t kLargestRecordSize = 49;
+inline constexpr std::size_t kUserIdTextSize = 24; // of the 40- and 49-byte records
 
-bool IsRecordSize(std::size_t size);
+std::size_t RecordSize(RecordLayout layout);
 
 // One attendance record with every field any layout carries; a layout without a field
 // leaves it 0 (work code, user serial of the 16-byte record).
@@ -27,13 +39,14 @@ struct AttendanceRecord {
     friend bool operator==(const AttendanceRecord&, const AttendanceRecord&) = default;
 };
 
-// Decodes one record of `bytes.size()` bytes (8, 16 or 40). The 8- and 16-byte layouts carry a
-// number, whose decimal text becomes userId.
-AttendanceRecord DecodeRecord(std::span<const uint8_t> bytes);
+// Decodes one record of `layout` from `bytes` (RecordSize(layout) of them). The 8- and 16-byte
+// layouts carry a number, whose decimal text becomes userId.
+AttendanceRecord DecodeRecord(std::span<const uint8_t> bytes, RecordLayout layout);
 
-// Writes `record` in the layout of `out.size()` bytes (8, 16 or 40). The 16-byte layout takes
-// userId as a decimal number (0 when it is not one); the 40-byte layout keeps at most 24 bytes.
-void EncodeRecord(const AttendanceRecord& record, std::span<uint8_t> out);
+// Writes `record` in `layout` to `out` (RecordSize(layout) bytes). The 16-byte layout takes
+// userId as a decimal number (0 when it is not one); the 40- and 49-byte layouts keep at most
+// 24 bytes of it.
+void EncodeRecord(const AttendanceRecord& record, RecordLayout layout, std::span<uint8_t> out);
 
 // The enrolment number as an integer: userId when it fits one, else the user serial.
 int32_t EnrollNumberAsInteger(const AttendanceRecord& record);

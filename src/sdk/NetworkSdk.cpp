@@ -21,7 +21,8 @@ using namespace protocol;
 // holds even for a terminal that counts absurdly many.
 constexpr uint64_t kMaxDatasetSize = uint64_t{1} << 30;
 constexpr uint64_t kDatasetCountSize = 4;
-constexpr uint64_t kLargestRecordSize = *std::max_element(std::begin(kRecordSizes), std::end(kRecordSizes));
+constexpr int32_t kStatusAttendanceRecords = 6;
+constexpr int32_t kStatusAttendanceCapacity = 9;
 
 // The SDK's calls hand a record time out as separate fields.
 void SpreadTime(const RecordTime& time, int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_t& minute)
@@ -84,6 +85,7 @@ public:
         client_.reset();
         disabled_ = false;
         log_.reset();
+        logFailure_.clear();
         next_ = 0;
     }
 
@@ -113,12 +115,24 @@ public:
         const auto value = DeviceStatusValue(answer->data, dwStatus);
         if (!value)
             return false;
+        // Some firmware counts no attendance records while its log holds some: then the log
+        // itself, read now and kept for the fetch calls, says how many there are.
+        if (dwStatus == kStatusAttendanceRecords && *value == 0) {
+            if (!LoadLog()) {
+                if (logFailure_.empty())
+                    logFailure_ = "The terminal counts no attendance records, and its log could not be read to "
+                                  "count them; it keeps its records";
+                return false;
+            }
+            dwValue = static_cast<int32_t>(log_->Count());
+            return true;
+        }
         dwValue = *value;
         return true;
     }
 
-    bool ReadGeneralLogData(int32_t) override { return LoadLog(); }
-    bool ReadAllSLogData(int32_t) override { return LoadLog(); }
+    bool ReadGeneralLogData(int32_t) override { return UnreadLogLoaded() || LoadLog(); }
+    bool ReadAllSLogData(int32_t) override { return UnreadLogLoaded() || LoadLog(); }
 
     bool GetGeneralLogData(int32_t dwMachineNumber, int32_t& dwTMachineNumber, int32_t& dwEnrollNumber,
                            int32_t& dwEMachineNumber, int32_t& dwVerifyMode, int32_t& dwInOutMode, int32_t& dwYear,
@@ -171,6 +185,7 @@ public:
     }
 
     std::string LastEnrollNumberText() const override { return lastEnrollText_; }
+    std::string LastLogReadFailure() const override { return logFailure_; }
     int32_t LastRecordSecond() const override { return lastSecond_; }
 
     bool ClearGLog(int32_t) override
@@ -236,26 +251,35 @@ private:
         return disabled_;
     }
 
+    // A log read while the terminal has stayed disabled ever since, none of it handed out yet:
+    // it is still the terminal's whole log.
+    bool UnreadLogLoaded() const { return log_ && disabled_ && next_ == 0; }
+
     bool LoadLog()
     {
         log_.reset();
+        logFailure_.clear();
         next_ = 0;
         if (!Disable())
             return false;
         const auto sizes = Ask(kGetFreeSizes);
         if (!sizes || sizes->code != kAckOk)
             return false;
-        const auto count = DeviceStatusValue(sizes->data, 6);
+        const auto count = DeviceStatusValue(sizes->data, kStatusAttendanceRecords);
+        const auto capacity = DeviceStatusValue(sizes->data, kStatusAttendanceCapacity);
         if (!count || *count < 0)
             return false;
-        // The dataset holds the counted records, of the largest layout at most, after its byte
-        // count; anything larger is refused before it is allocated.
-        const uint64_t maxSize =
-            std::min(kMaxDatasetSize, kDatasetCountSize + kLargestRecordSize * static_cast<uint64_t>(*count));
+        // The dataset holds what the terminal counts or can hold, of the largest layout at most,
+        // after its byte count; anything larger is refused before it is allocated. A terminal that
+        // tells neither is bounded only by kMaxDatasetSize: room grows with what arrives.
+        const auto records = static_cast<uint64_t>(std::max({*count, capacity.value_or(0), 0}));
+        const uint64_t maxSize = records == 0
+                                     ? kMaxDatasetSize
+                                     : std::min(kMaxDatasetSize, kDatasetCountSize + kLargestRecordSize * records);
         auto dataset = client_->ReadDataset(kAttendanceDataset, static_cast<uint32_t>(maxSize));
         if (!dataset)
             return false;
-        log_ = AttendanceLog::FromDataset(std::move(*dataset), *count);
+        log_ = AttendanceLog::FromDataset(std::move(*dataset), *count, logFailure_);
         return log_.has_value();
     }
 
@@ -279,6 +303,7 @@ private:
     std::unique_ptr<TerminalClient> client_;
     bool disabled_ = false;
     std::optional<AttendanceLog> log_;
+    std::string logFailure_; // why the last log read failed, when the log arrived and was not whole or not plausible
     std::size_t next_ = 0;
     std::string lastEnrollText_;
     int32_t lastSecond_ = 0;

@@ -56,6 +56,12 @@ public:
     // The seconds of the record that GetGeneralLogData delivered last, which that call leaves out.
     virtual int32_t LastRecordSecond() const { return 0; }
 
+    // Why the last read of the attendance log failed, in a sentence, when the log arrived but
+    // could not be taken apart (no record layout gives plausible records; it is shorter than it
+    // says), or when a terminal that counts no records could not have its log read to count them;
+    // empty otherwise. The terminal keeps such a log: nothing of it was handed out.
+    virtual std::string LastLogReadFailure() const { return {}; }
+
     // Empties the terminal's attendance log.
     virtual bool ClearGLog(int32_t dwMachineNumber) = 0;
 

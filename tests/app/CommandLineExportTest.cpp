@@ -315,13 +315,37 @@ TEST_F(CommandLineExport, FailedReadOrClearIsNotConnected)
     }
 }
 
+TEST_F(CommandLineExport, EveryRecordLayoutIsExportedWhateverTheTerminalCounts)
+{
+    for (protocol::RecordLayout layout : protocol::kRecordLayouts) {
+        for (sim::Fault fault : {sim::Fault::kNone, sim::Fault::kZeroCount}) {
+            auto options = SimWith(300, layout);
+            options.fault = fault;
+            TerminalSim sim(options);
+            const auto records = sim.Records();
+            ASSERT_EQ(Run(Args(sim.Port(), "Log", "2")), 0);
+            const auto doc = Result();
+            const std::string what = std::string(sim::RecordLayoutName(layout)) + " " + sim::FaultName(fault);
+            EXPECT_EQ(doc["Status"], "Connected") << what;
+            ASSERT_EQ(doc["Data"].size(), records.size()) << what;
+            for (std::size_t i : {std::size_t{0}, records.size() - 1}) {
+                const auto t = protocol::DecodeRecordTime(records[i].time);
+                EXPECT_EQ(doc["Data"][i]["dwEnrollNumber"], records[i].userId) << what;
+                EXPECT_EQ(doc["Data"][i]["dwInOutMode"], records[i].inOutMode) << what;
+                EXPECT_EQ(doc["Data"][i]["dwYear"], t.year) << what;
+                EXPECT_EQ(doc["Data"][i]["dwsecond"], t.second) << what;
+            }
+        }
+    }
+}
+
 // The document as the export wrote it before it streamed its records: built whole, then written.
 std::string DocumentBuiltWhole(const std::string& serial, const std::vector<AttendanceRecord>& records, bool zkType1)
 {
     JsonWriter w(JsonWriter::Escaping::Ascii);
     w.BeginObject().Key("Status").String("Connected").Key("DSN").String(serial).Key("Data").BeginArray();
     for (const auto& stored : records) {
-        const auto r = AsStored(stored, 40);
+        const auto r = AsStored(stored, protocol::RecordLayout::k40);
         const auto t = protocol::DecodeRecordTime(r.time);
         w.BeginObject();
         w.Key("dwEnrollNumber").String(zkType1 ? std::to_string(protocol::EnrollNumberAsInteger(r)) : r.userId);

@@ -329,14 +329,14 @@ TEST_F(AttendanceImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
     const std::string dayHeld = "Reason=a date or time that does not exist\tPIN=";
     const struct {
         TEnrollDevType type;
-        std::size_t recordSize;
+        protocol::RecordLayout layout;
         std::vector<AttendanceRecord> punches;
         std::vector<int32_t> saved; // employee numbers of the movements
         std::vector<std::string> held;
         std::size_t left; // on the terminal after the import
     } cases[] = {
         {edtFingerPrintColored,
-         40,
+         protocol::RecordLayout::k40,
          {Punch("21", {2024, 3, 5, 8, 0, 7}), Punch("A22", {2024, 3, 5, 8, 1, 0}),
           Punch("2147483648", {2024, 3, 5, 8, 2, 0}), Punch("2147483647", {2024, 3, 5, 8, 3, 0}),
           Punch("-5", {2024, 3, 5, 8, 4, 0}), Punch("26", {2024, 2, 30, 8, 5, 0}), Punch("027", {2024, 3, 5, 8, 6, 0})},
@@ -347,7 +347,7 @@ TEST_F(AttendanceImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
           dayHeld + "26\tTime=2024-02-30 08:05:00\tStatus=1\tVerify=1\tWorkCode=0"},
          0},
         {edtFingerPrint,
-         40,
+         protocol::RecordLayout::k40,
          {Punch("21", {2024, 3, 5, 8, 0, 7}), Punch("A22", {2024, 3, 5, 8, 1, 0}),
           Punch("2147483648", {2024, 3, 5, 8, 2, 0}), Punch("-5", {2024, 3, 5, 8, 4, 0}),
           Punch("26", {2024, 2, 30, 8, 5, 0}), Punch("27", {2024, 3, 5, 8, 6, 0})},
@@ -359,7 +359,7 @@ TEST_F(AttendanceImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
          0},
         // Numbers only in this layout: one of them above what an operation holds.
         {edtFingerPrint,
-         16,
+         protocol::RecordLayout::k16,
          {Punch("21", {2024, 3, 5, 8, 0, 0}), Punch("4000000000", {2024, 3, 5, 8, 1, 0}),
           Punch("23", {2024, 3, 5, 8, 2, 0}), Punch("24", {2024, 3, 5, 8, 3, 0}), Punch("25", {2024, 3, 5, 8, 4, 0})},
          {21, 23, 24, 25},
@@ -367,7 +367,7 @@ TEST_F(AttendanceImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
          0},
         // A ZKVer3 terminal keeps its log whatever it holds.
         {edtZKVer3,
-         40,
+         protocol::RecordLayout::k40,
          {Punch("21", {2024, 3, 5, 8, 0, 0}), Punch("A22", {2024, 3, 5, 8, 1, 0}), Punch("23", {2024, 3, 5, 8, 2, 0}),
           Punch("24", {2024, 2, 31, 8, 3, 0}), Punch("25", {2024, 3, 5, 8, 4, 0})},
          {21, 23, 25},
@@ -376,9 +376,9 @@ TEST_F(AttendanceImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
          5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.recordSize));
+        SCOPED_TRACE(std::to_string(c.type) + " " + sim::RecordLayoutName(c.layout));
         std::filesystem::remove_all(HeldRecordsFilePath(7));
-        TerminalSim sim(SimWith(0, c.recordSize));
+        TerminalSim sim(SimWith(0, c.layout));
         for (const auto& p : c.punches)
             ASSERT_TRUE(sim.Punch(p));
         auto device = NetworkDevice(c.type, sim.Port());
@@ -458,6 +458,75 @@ TEST_F(AttendanceImport, RecordsFewerThanTheTerminalCountedAreNeitherSavedNorEmp
             << type;
         EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
         EXPECT_FALSE(sim.Disabled());
+    }
+}
+
+TEST_F(AttendanceImport, EveryRecordLayoutIsReadWhateverTheTerminalCounts)
+{
+    // The terminal counts its records, none (some firmware), or one more than it sends.
+    const std::pair<sim::Fault, const char*> counts[] = {
+        {sim::Fault::kNone, "exact"}, {sim::Fault::kZeroCount, "zero"}, {sim::Fault::kShortCount, "one short"}};
+    constexpr std::size_t kRecords = 40; // 49-byte records that are also 40-byte ones in number
+    for (protocol::RecordLayout layout : protocol::kRecordLayouts) {
+        for (const auto& [fault, count] : counts) {
+            SCOPED_TRACE(std::string(sim::RecordLayoutName(layout)) + " bytes, count " + count);
+            auto options = SimWith(kRecords, layout);
+            options.fault = fault;
+            TerminalSim sim(options);
+            std::vector<TEnrollMovement> expected;
+            for (const auto& r : sim.Records())
+                expected.push_back(MovementOf(std::stoi(r.userId), r));
+            auto device = NetworkDevice(edtFingerPrintColored, sim.Port());
+            device->DeviceEmptySetting = 1;
+
+            const Run run = Import(*device, sim);
+            if (fault == sim::Fault::kShortCount) {
+                EXPECT_FALSE(run.result);
+                EXPECT_EQ(run.saves, 0);
+                EXPECT_EQ(sim.RecordCount(), kRecords) << "the terminal keeps its log";
+                EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                                    LoggedLine{"Records read: 40 of 41; the terminal keeps its records", eltError}),
+                          run.lines.end());
+            } else {
+                EXPECT_TRUE(run.result);
+                EXPECT_EQ(Movements(*device), expected);
+                EXPECT_EQ(run.lines[3], (LoggedLine{"Total records : 40", eltInfo}));
+                EXPECT_EQ(run.recordsOnTerminalWhenSaved, kRecords);
+                EXPECT_EQ(sim.RecordCount(), 0u) << "emptied once saved";
+            }
+            EXPECT_FALSE(sim.Disabled());
+        }
+    }
+}
+
+TEST_F(AttendanceImport, ALogInNoKnownLayoutFailsAndTheTerminalKeepsIt)
+{
+    // Every record dated 30 February: no layout reads the log plausibly.
+    for (sim::Fault fault : {sim::Fault::kNone, sim::Fault::kZeroCount}) {
+        auto options = SimWith(0);
+        options.fault = fault;
+        TerminalSim sim(options);
+        for (int i = 0; i < 8; ++i)
+            sim.Punch(Punch(std::to_string(100 + i), {2024, 2, 30, 8, i, 0}));
+        for (auto type : {edtFingerPrint, edtFingerPrintColored, edtZKVer3}) {
+            SCOPED_TRACE(std::to_string(type) + (fault == sim::Fault::kZeroCount ? ", counted 0" : ", counted"));
+            auto device = NetworkDevice(type, sim.Port());
+            device->DeviceEmptySetting = 1;
+            const Run run = Import(*device, sim);
+            EXPECT_FALSE(run.result);
+            EXPECT_EQ(run.outcome.failure, TImportFailure::NotRead);
+            EXPECT_EQ(run.saves, 0);
+            const std::string counted = fault == sim::Fault::kZeroCount ? "0" : "8";
+            EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
+                                LoggedLine{"The terminal's attendance log of 320 bytes (" + counted +
+                                               " records counted) is in no record layout this program knows (8, 16, "
+                                               "40 or 49 bytes a record); the terminal keeps its records",
+                                           eltError}),
+                      run.lines.end());
+            EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
+            EXPECT_EQ(sim.RecordCount(), 8u);
+            EXPECT_FALSE(sim.Disabled());
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "SimRecords.h"
 #include "SimTestSupport.h"
+#include "sdk/ByteOrder.h"
 #include "sdk/FreeSizes.h"
 #include "sdk/HostLookup.h"
 #include "sdk/Packet.h"
@@ -22,18 +23,10 @@ using sim::SendMode;
 using sim::TcpWrites;
 using sim::TerminalSim;
 
-std::vector<protocol::AttendanceRecord> Generated(std::size_t count)
-{
-    std::vector<protocol::AttendanceRecord> records;
-    for (std::size_t i = 0; i < count; ++i)
-        records.push_back(sim::GeneratedRecord(i));
-    return records;
-}
-
 // ---- every layout, sending mode and transport ----
 
 struct TransferCase {
-    std::size_t recordSize;
+    protocol::RecordLayout layout;
     SendMode mode;
     bool udp; // the simulator refuses TCP, so the layer falls back to UDP
     TcpWrites writes;
@@ -43,7 +36,8 @@ struct TransferCase {
 std::string CaseName(const ::testing::TestParamInfo<TransferCase>& info)
 {
     const auto& c = info.param;
-    return std::to_string(c.recordSize) + "byte_" + (c.mode == SendMode::kDirect ? "direct" : "chunked") + "_" +
+    return std::string(sim::RecordLayoutName(c.layout)) + "byte_" +
+           (c.mode == SendMode::kDirect ? "direct" : "chunked") + "_" +
            (c.udp ? std::string("udp") : std::string("tcp_") + sim::TcpWritesName(c.writes)) + "_" +
            std::to_string(c.records);
 }
@@ -51,13 +45,13 @@ std::string CaseName(const ::testing::TestParamInfo<TransferCase>& info)
 std::vector<TransferCase> TransferCases()
 {
     std::vector<TransferCase> cases;
-    for (std::size_t size : protocol::kRecordSizes)
+    for (protocol::RecordLayout layout : protocol::kRecordLayouts)
         for (SendMode mode : {SendMode::kDirect, SendMode::kChunked})
             for (std::size_t records : {std::size_t{7}, std::size_t{3000}}) { // one packet; many chunks
                 // TCP with each packet written alone, several in one write, or one cut in pieces.
                 for (TcpWrites writes : {TcpWrites::kSeparate, TcpWrites::kCoalesce, TcpWrites::kSplit})
-                    cases.push_back({size, mode, false, writes, records});
-                cases.push_back({size, mode, true, TcpWrites::kSeparate, records});
+                    cases.push_back({layout, mode, false, writes, records});
+                cases.push_back({layout, mode, true, TcpWrites::kSeparate, records});
             }
     return cases;
 }
@@ -67,7 +61,7 @@ class LogTransfer : public ::testing::TestWithParam<TransferCase> {};
 TEST_P(LogTransfer, DeliversEveryRecordInOrderWithItsFields)
 {
     const auto& c = GetParam();
-    auto options = SimWith(c.records, c.recordSize);
+    auto options = SimWith(c.records, c.layout);
     options.sendMode = c.mode;
     options.refuseTcp = c.udp;
     options.tcpWrites = c.writes;
@@ -79,7 +73,7 @@ TEST_P(LogTransfer, DeliversEveryRecordInOrderWithItsFields)
     EXPECT_TRUE(sdk->GetDeviceStatus(sim.Port(), 6, count));
     EXPECT_EQ(count, static_cast<int32_t>(c.records));
     ASSERT_TRUE(sdk->ReadGeneralLogData(sim.Port()));
-    EXPECT_EQ(FetchAll(*sdk, sim.Port()), Expected(Generated(c.records), c.recordSize));
+    EXPECT_EQ(FetchAll(*sdk, sim.Port()), Expected(Generated(c.records), c.layout));
     sdk->Disconnect();
 
     const auto requests = sim.RequestLog();
@@ -99,7 +93,7 @@ TEST(NetworkSdk, LargeLogArrivesWholeAndInOrder)
     const auto all = FetchAll(*sdk);
     ASSERT_EQ(all.size(), kRecords);
     for (std::size_t i = 0; i < kRecords; ++i) {
-        if (all[i] != Fetched::Of(AsStored(sim::GeneratedRecord(i), 40))) {
+        if (all[i] != Fetched::Of(AsStored(sim::GeneratedRecord(i), protocol::RecordLayout::k40))) {
             ADD_FAILURE() << "record " << i << " differs";
             break;
         }
@@ -157,16 +151,16 @@ TEST(NetworkSdk, SerialNumberAndStatusCome)
 
 TEST(NetworkSdk, FetchWithoutReadLoadsTheLogFirst)
 {
-    TerminalSim sim(SimWith(12, 16));
+    TerminalSim sim(SimWith(12, protocol::RecordLayout::k16));
     auto sdk = CreateNetworkSdk(GenerousTimeouts());
     ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
-    EXPECT_EQ(FetchAll(*sdk), Expected(Generated(12), 16));
+    EXPECT_EQ(FetchAll(*sdk), Expected(Generated(12), protocol::RecordLayout::k16));
     EXPECT_TRUE(FetchAll(*sdk).empty()) << "the end stays the end";
 }
 
 TEST(NetworkSdk, EachFetchCallGivesItsOutputs)
 {
-    auto options = SimWith(0, 40);
+    auto options = SimWith(0);
     TerminalSim sim(options);
     protocol::AttendanceRecord text{7, "A-12", 15, 4, protocol::EncodeRecordTime({2024, 5, 7, 8, 5, 59}), 0};
     protocol::AttendanceRecord numeric{8, "654321", 1, 1, protocol::EncodeRecordTime({2023, 12, 31, 23, 59, 1}), 0};
@@ -238,7 +232,7 @@ TEST(NetworkSdk, NoPunchFallsBetweenReadAndClear)
 
     // The punch was kept and is all that the next read sees.
     ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", sim.Port()));
-    EXPECT_EQ(FetchAll(*sdk), Expected({late}, 40));
+    EXPECT_EQ(FetchAll(*sdk), Expected({late}, protocol::RecordLayout::k40));
 }
 
 TEST(NetworkSdk, DisconnectEnablesATerminalLeftDisabledByARead)
@@ -260,7 +254,7 @@ TEST(NetworkSdk, ClearEmptiesTheLogAndALaterReadSeesNone)
     const auto state =
         std::filesystem::temp_directory_path() / ("tarvik-sim-state-" + std::to_string(getpid()) + ".csv");
     std::filesystem::remove(state);
-    auto options = SimWith(25, 8);
+    auto options = SimWith(25, protocol::RecordLayout::k8);
     options.statePath = state.string();
     {
         TerminalSim sim(options);
@@ -397,7 +391,7 @@ public:
         using namespace protocol;
         std::vector<uint8_t> data;
         uint16_t code = kAckOk;
-        const uint32_t size = 4 + 40 * static_cast<uint32_t>(counted_ + 1);
+        const auto size = static_cast<uint32_t>(4 + protocol::kLargestRecordSize * (counted_ + 1));
         if (lastCode_ == kGetFreeSizes) {
             data.assign(free_sizes::kFaceSize, 0);
             data[free_sizes::kAttendanceRecords] = static_cast<uint8_t>(counted_);
@@ -406,7 +400,7 @@ public:
             if (whole_) {
                 code = kData;
                 data.assign(size, 0);
-                data[0] = static_cast<uint8_t>(size - 4);
+                WriteU32(data.data(), size - 4);
             } else {
                 data = {0, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0};
             }
@@ -437,8 +431,8 @@ TEST(NetworkSdk, DatasetLargerThanTheCountAllowsIsRefusedBeforeItArrives)
         EXPECT_FALSE(sdk->ReadGeneralLogData(1)) << whole;
         EXPECT_TRUE(FetchAll(*sdk).empty());
         if (whole) {
-            // No more than the header and five records of 40 bytes after the byte count.
-            EXPECT_EQ(*limit, protocol::kHeaderSize + 4 + 5 * 40);
+            // No more than the header and five records of the largest layout after the byte count.
+            EXPECT_EQ(*limit, protocol::kHeaderSize + 4 + 5 * protocol::kLargestRecordSize);
         }
     }
 }

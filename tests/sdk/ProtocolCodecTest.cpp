@@ -128,6 +128,7 @@ TEST(RecordTime, RoundTripsCalendarEdgesAndKeepsImpossibleDays)
 // One record in each layout, written byte by byte from the layout table.
 struct LayoutCase {
     const char* name;
+    RecordLayout layout;
     std::vector<uint8_t> bytes;
     AttendanceRecord record;
     int32_t enrollNumber;
@@ -137,11 +138,18 @@ std::vector<LayoutCase> LayoutCases()
 {
     // time 782663459 = 23 7f a6 2e
     LayoutCase eight{"8-byte",
+                     RecordLayout::k8,
                      Bytes({0x39, 0x30, 0x01, 0x23, 0x7f, 0xa6, 0x2e, 0x02}),
                      {12345, "12345", 1, 2, 782663459u, 0},
                      12345};
+    LayoutCase eightTimeAt4{"8-byte, time at byte 4",
+                            RecordLayout::k8TimeAt4,
+                            Bytes({0x39, 0x30, 0x01, 0x02, 0x23, 0x7f, 0xa6, 0x2e}),
+                            {12345, "12345", 1, 2, 782663459u, 0},
+                            12345};
     LayoutCase sixteen{
         "16-byte",
+        RecordLayout::k16,
         Bytes({0x15, 0xcd, 0x5b, 0x07, 0x23, 0x7f, 0xa6, 0x2e, 0x0f, 0x01, 0, 0, 0x07, 0x00, 0x00, 0x00}),
         {0, "123456789", 15, 1, 782663459u, 7},
         123456789};
@@ -152,24 +160,29 @@ std::vector<LayoutCase> LayoutCases()
     for (int b : {0x04, 0x23, 0x7f, 0xa6, 0x2e, 0x05})
         forty.push_back(static_cast<uint8_t>(b));
     forty.resize(40, 0);
-    LayoutCase fortyCase{"40-byte text id", forty, {42, "A-77", 4, 5, 782663459u, 0}, 42};
+    LayoutCase fortyCase{"40-byte text id", RecordLayout::k40, forty, {42, "A-77", 4, 5, 782663459u, 0}, 42};
+    // The 49-byte record is the 40-byte one in its first 32 bytes; the rest is not used.
+    std::vector<uint8_t> fortyNine = forty;
+    fortyNine.resize(49, 0);
+    LayoutCase fortyNineCase{"49-byte", RecordLayout::k49, fortyNine, {42, "A-77", 4, 5, 782663459u, 0}, 42};
 
     std::vector<uint8_t> numeric = forty;
     const std::string digits = "900";
     std::fill(numeric.begin() + 2, numeric.begin() + 26, 0);
     std::copy(digits.begin(), digits.end(), numeric.begin() + 2);
-    LayoutCase fortyNumeric{"40-byte numeric id", numeric, {42, "900", 4, 5, 782663459u, 0}, 900};
-    return {eight, sixteen, fortyCase, fortyNumeric};
+    LayoutCase fortyNumeric{"40-byte numeric id", RecordLayout::k40, numeric, {42, "900", 4, 5, 782663459u, 0}, 900};
+    return {eight, eightTimeAt4, sixteen, fortyCase, fortyNineCase, fortyNumeric};
 }
 
 TEST(AttendanceRecordLayout, DecodesAndEncodesEachLayout)
 {
     for (const auto& c : LayoutCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DecodeRecord(c.bytes), c.record);
+        ASSERT_EQ(c.bytes.size(), RecordSize(c.layout));
+        EXPECT_EQ(DecodeRecord(c.bytes, c.layout), c.record);
         EXPECT_EQ(EnrollNumberAsInteger(c.record), c.enrollNumber);
         std::vector<uint8_t> encoded(c.bytes.size(), 0xEE);
-        EncodeRecord(c.record, encoded);
+        EncodeRecord(c.record, c.layout, encoded);
         EXPECT_EQ(encoded, c.bytes);
     }
 }
@@ -178,8 +191,8 @@ TEST(AttendanceRecordLayout, FortyByteIdFillingAllTwentyFourBytesHasNoNul)
 {
     AttendanceRecord r{7, std::string(30, 'x'), 1, 0, 5, 0};
     std::vector<uint8_t> bytes(40);
-    EncodeRecord(r, bytes);
-    EXPECT_EQ(DecodeRecord(bytes).userId, std::string(24, 'x'));
+    EncodeRecord(r, RecordLayout::k40, bytes);
+    EXPECT_EQ(DecodeRecord(bytes, RecordLayout::k40).userId, std::string(24, 'x'));
     EXPECT_EQ(bytes[26], 1) << "the id never spills into the verify mode";
 }
 
@@ -195,51 +208,54 @@ TEST(EnrollNumber, TextThatIsNoFittingNumberFallsBackToTheSerial)
     }
 }
 
-std::vector<uint8_t> Dataset(std::size_t recordSize, std::size_t count, std::size_t extra = 0)
+std::vector<uint8_t> Dataset(RecordLayout layout, std::size_t count, std::size_t extra = 0)
 {
-    std::vector<uint8_t> dataset(4 + recordSize * count + extra);
-    WriteU32(dataset.data(), static_cast<uint32_t>(recordSize * count));
+    const std::size_t size = RecordSize(layout);
+    std::vector<uint8_t> dataset(4 + size * count + extra);
+    WriteU32(dataset.data(), static_cast<uint32_t>(size * count));
     for (std::size_t i = 0; i < count; ++i) {
         AttendanceRecord r{
             static_cast<uint16_t>(i + 1), std::to_string(i + 1), 1, 0, static_cast<uint32_t>(1000 + i), 0};
-        EncodeRecord(r, std::span<uint8_t>(dataset.data() + 4 + i * recordSize, recordSize));
+        EncodeRecord(r, layout, std::span<uint8_t>(dataset.data() + 4 + i * size, size));
     }
     return dataset;
 }
 
-TEST(AttendanceLog, RecordSizeComesFromTheCountOrTheBestDivisor)
+TEST(AttendanceLog, HandsOutEveryRecordInOrderForEachLayout)
 {
-    EXPECT_EQ(GuessRecordSize(800, 20), 40u);
-    EXPECT_EQ(GuessRecordSize(800, 50), 16u);
-    EXPECT_EQ(GuessRecordSize(800, 100), 8u);
-    EXPECT_EQ(GuessRecordSize(800, 7), 40u) << "disagreeing count: 40 divides";
-    EXPECT_EQ(GuessRecordSize(48, 0), 16u);
-    EXPECT_EQ(GuessRecordSize(24, 1), 8u);
-    EXPECT_EQ(GuessRecordSize(12, 1), 0u);
-}
-
-TEST(AttendanceLog, HandsOutEveryRecordInOrderForEachSize)
-{
-    for (std::size_t size : kRecordSizes) {
-        auto log = AttendanceLog::FromDataset(Dataset(size, 3), 3);
-        ASSERT_TRUE(log) << size;
-        EXPECT_EQ(log->RecordSize(), size);
-        ASSERT_EQ(log->Count(), 3u);
-        for (std::size_t i = 0; i < 3; ++i) {
+    for (RecordLayout layout : kRecordLayouts) {
+        std::string failure;
+        auto log = AttendanceLog::FromDataset(Dataset(layout, 6), 6, failure);
+        ASSERT_TRUE(log) << RecordSize(layout) << ": " << failure;
+        EXPECT_EQ(log->Layout(), layout);
+        ASSERT_EQ(log->Count(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
             EXPECT_EQ(log->At(i).userId, std::to_string(i + 1));
             EXPECT_EQ(log->At(i).time, 1000 + i);
         }
     }
 }
 
-TEST(AttendanceLog, RefusesDatasetsShorterThanTheirByteCount)
+TEST(AttendanceLog, RefusesDatasetsShorterThanTheirByteCountOrInNoLayout)
 {
-    auto truncated = Dataset(40, 2);
+    auto truncated = Dataset(RecordLayout::k40, 2);
     truncated.pop_back();
-    EXPECT_FALSE(AttendanceLog::FromDataset(truncated, 2));
-    EXPECT_FALSE(AttendanceLog::FromDataset(Bytes({1, 0}), 0));
-    EXPECT_FALSE(AttendanceLog::FromDataset(Bytes({3, 0, 0, 0, 1, 2, 3}), 1)) << "no size fits";
-    const auto empty = AttendanceLog::FromDataset(Bytes({0, 0, 0, 0}), 0);
+    const struct {
+        std::vector<uint8_t> dataset;
+        int64_t count;
+        const char* failure;
+    } cases[] = {
+        {truncated, 2, "says 80 bytes but holds 79"},
+        {Bytes({1, 0}), 0, "without its byte count"},
+        {Bytes({3, 0, 0, 0, 1, 2, 3}), 1, "log of 3 bytes (1 records counted) is in no record layout"},
+    };
+    for (const auto& c : cases) {
+        std::string failure;
+        EXPECT_FALSE(AttendanceLog::FromDataset(c.dataset, c.count, failure));
+        EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+    }
+    std::string failure;
+    const auto empty = AttendanceLog::FromDataset(Bytes({0, 0, 0, 0}), 0, failure);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->Count(), 0u);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "SimRecords.h"
 #include "TerminalSim.h"
 #include "sdk/AttendanceRecord.h"
 #include "sdk/NetworkSdk.h"
@@ -43,12 +44,12 @@ inline std::tuple<int32_t, int32_t, int, int, int, int, int> SavedPunchOf(const 
     return {std::stoi(r.userId), r.inOutMode, t.year, t.month, t.day, t.hour, t.minute};
 }
 
-// A record as a layout of `size` bytes keeps it.
-inline protocol::AttendanceRecord AsStored(const protocol::AttendanceRecord& record, std::size_t size)
+// A record as `layout` keeps it.
+inline protocol::AttendanceRecord AsStored(const protocol::AttendanceRecord& record, protocol::RecordLayout layout)
 {
-    std::vector<uint8_t> bytes(size);
-    protocol::EncodeRecord(record, bytes);
-    return protocol::DecodeRecord(bytes);
+    std::vector<uint8_t> bytes(protocol::RecordSize(layout));
+    protocol::EncodeRecord(record, layout, bytes);
+    return protocol::DecodeRecord(bytes, layout);
 }
 
 // What SSR_GetGeneralLogData delivers for one record.
@@ -76,19 +77,29 @@ inline std::vector<Fetched> FetchAll(TerminalSdk& sdk, int32_t machine = 1)
     return all;
 }
 
-inline std::vector<Fetched> Expected(const std::vector<protocol::AttendanceRecord>& records, std::size_t size)
+// The first `count` records the simulator generates.
+inline std::vector<protocol::AttendanceRecord> Generated(std::size_t count)
+{
+    std::vector<protocol::AttendanceRecord> records;
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back(sim::GeneratedRecord(i));
+    return records;
+}
+
+inline std::vector<Fetched> Expected(const std::vector<protocol::AttendanceRecord>& records,
+                                     protocol::RecordLayout layout)
 {
     std::vector<Fetched> all;
     for (const auto& r : records)
-        all.push_back(Fetched::Of(AsStored(r, size)));
+        all.push_back(Fetched::Of(AsStored(r, layout)));
     return all;
 }
 
-inline sim::TerminalSimOptions SimWith(std::size_t records, std::size_t recordSize = 40)
+inline sim::TerminalSimOptions SimWith(std::size_t records, protocol::RecordLayout layout = protocol::RecordLayout::k40)
 {
     sim::TerminalSimOptions o;
     o.generatedRecords = records;
-    o.recordSize = recordSize;
+    o.recordLayout = layout;
     return o;
 }
 

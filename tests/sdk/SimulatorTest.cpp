@@ -176,12 +176,30 @@ TEST_F(SimProgramTest, ServesItsRecordsOnThePortItPrints)
               std::vector({2024, 5, 7, 14, 30, 59}));
 }
 
+TEST_F(SimProgramTest, PlaysTheNewerRecordLayoutsAndAFreeSizesAnswerThatCountsNone)
+{
+    for (const auto& [size, layout] :
+         {std::pair{"8b", protocol::RecordLayout::k8TimeAt4}, std::pair{"49", protocol::RecordLayout::k49}}) {
+        ChildProcess program =
+            SimProgram({"--port", "0", "--records", "30", "--record-size", size, "--fault", "zero-count"});
+        const std::string port = program.ReadLine().value_or("");
+        ASSERT_FALSE(port.empty()) << size;
+        auto sdk = CreateNetworkSdk(GenerousTimeouts());
+        ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", std::stoi(port)));
+        int32_t count = -1;
+        EXPECT_TRUE(sdk->GetDeviceStatus(1, 6, count));
+        EXPECT_EQ(count, 30) << size << ": counted from the log itself";
+        EXPECT_EQ(FetchAll(*sdk), Expected(Generated(30), layout)) << size;
+    }
+}
+
 TEST_F(SimProgramTest, RefusesOptionsItCannotServe)
 {
     for (std::vector<std::string> args :
-         {std::vector<std::string>{"--record-size", "12"}, std::vector<std::string>{"--fault", "fire"},
-          std::vector<std::string>{"--send", "pigeon"}, std::vector<std::string>{"--tcp", "bulk"},
-          std::vector<std::string>{"--records"}, std::vector<std::string>{"--no-such-option"}}) {
+         {std::vector<std::string>{"--record-size", "12"}, std::vector<std::string>{"--record-size", "8c"},
+          std::vector<std::string>{"--fault", "fire"}, std::vector<std::string>{"--send", "pigeon"},
+          std::vector<std::string>{"--tcp", "bulk"}, std::vector<std::string>{"--records"},
+          std::vector<std::string>{"--no-such-option"}}) {
         ChildProcess program = SimProgram(args);
         EXPECT_EQ(program.ReadLine().value_or(""), "");
         EXPECT_EQ(program.Wait(), 2) << ::testing::PrintToString(args); // a usage error

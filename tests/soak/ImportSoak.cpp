@@ -84,7 +84,7 @@ std::vector<SoakTerminal> StartTerminals()
     start("healthy, chunked, 40-byte records", true, chunked);
     sim::TerminalSimOptions direct;
     direct.sendMode = sim::SendMode::kDirect;
-    direct.recordSize = 16;
+    direct.recordLayout = protocol::RecordLayout::k16;
     start("healthy, direct, 16-byte records", true, direct);
     sim::TerminalSimOptions udp;
     udp.refuseTcp = true;

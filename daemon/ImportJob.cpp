@@ -221,6 +221,8 @@ std::string SummaryText(const TDeviceReport& report)
         return std::to_string(report.records) +
                (report.isPushDevice ? " records in its spool" : " records on the terminal") +
                ", fewer than an import takes; left there";
+    case TImportOutcome::NothingNew:
+        return std::to_string(report.records) + " records on the terminal, none new; nothing written";
     case TImportOutcome::NotConnected:
         return "FAILED: the terminal did not answer (" + std::to_string(report.attempts) + " tries)";
     case TImportOutcome::Failed:

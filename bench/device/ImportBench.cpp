@@ -127,6 +127,49 @@ BENCHMARK(BM_ImportData)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A device that imports new records only, on a terminal whose records were all delivered: each
+// run reads the whole log and counts it against the delivered-records store, and saves nothing.
+// state.range(0): records on the terminal.
+void BM_ImportNewRecordsOnly(benchmark::State& state)
+{
+    const long records = state.range(0);
+    SimProcess sim(records);
+    TempFolder folder;
+    ::setenv("TARVIK_COMMON_APPDATA", folder.Path().c_str(), 1); // where the store is kept
+    tarvik::ImportedDataDir = folder.Path();
+    tarvik::TEnrollDevice device(1);
+    device.DeviceName = "Bench";
+    device.DeviceType = tarvik::edtFingerPrintColored;
+    device.DeviceConnSettings = {tarvik::edcEtherNet, "", 0, "127.0.0.1", sim.Port(), ""};
+    device.DeviceEmptySetting = tarvik::kImportNewRecordsOnly;
+    const tarvik::TSaveImportedOperation save = [](tarvik::TEnrollDevice& d) {
+        std::string fileName;
+        tarvik::SaveOperationFile(d, fileName);
+    };
+    tarvik::TLogStrings first;
+    if (!tarvik::ImportData(device, &first, {}, {}, 1, save).Imported()) {
+        state.SkipWithError("the first import failed");
+        return;
+    }
+    const long rssBefore = PeakRssKiB();
+    for (auto _ : state) {
+        tarvik::TLogStrings log;
+        if (tarvik::ImportData(device, &log, {}, {}, 1, save).result != tarvik::TImportResult::NothingNew) {
+            state.SkipWithError("a record was taken for new");
+            break;
+        }
+    }
+    SetRecordCounters(state, records, rssBefore);
+    ::unsetenv("TARVIK_COMMON_APPDATA");
+}
+BENCHMARK(BM_ImportNewRecordsOnly)
+    ->ArgNames({"records"})
+    ->Args({100'000})
+    ->Args({1'000'000})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // state.range(0): records on the terminal, exported with -CType Log -ZKType 2.
 void BM_CommandLineExport(benchmark::State& state)
 {

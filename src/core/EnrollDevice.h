@@ -25,6 +25,11 @@ enum TEnrollDevConnectResult : uint8_t {
     ecrIpError
 };
 
+// Values of DeviceEmptySetting. Any other value (0 among them) leaves the terminal's log and
+// imports it whole each time, as readers that know only 0 and 1 do.
+inline constexpr int32_t kEmptyLogAfterImport = 1;  // emptied once its records are saved
+inline constexpr int32_t kImportNewRecordsOnly = 2; // kept; each import saves what no earlier one did
+
 struct TEnrollConnectionSettings {
     TEnrollDevConnectType ConnectionType = edcSerial;
     std::string ComPort;
@@ -99,7 +104,7 @@ public:
     TEnrollDevConnectResult LastConnectStatus = ecrUnknown; // not stored
     TEnrollOperation EnrollOperation;
     TLogStrings* LogStrings = nullptr; // the running import's log list, not owned
-    int32_t DeviceEmptySetting = 0;    // 1: empty the terminal's log after a successful import
+    int32_t DeviceEmptySetting = 0;    // kEmptyLogAfterImport, kImportNewRecordsOnly, else: leave the log
     // The serial number by which a terminal that sends its own records is recognised (edcPush);
     // kept in the document after the other members, and only when set, so older readers ignore it.
     std::string DeviceSerialNo;

@@ -7,6 +7,7 @@
 #include "device/DeviceConnection.h"
 #include "device/LogReaders.h"
 #include "device/PushSpoolImport.h"
+#include "env/DeliveredRecords.h"
 
 namespace tarvik {
 
@@ -21,13 +22,14 @@ struct ImportRoute {
     Reader read = nullptr;
     EmptyRoutine empty = nullptr;        // after the records are saved
     const char* keeper = "the terminal"; // what still holds the records when they cannot be saved
+    bool remembers = true;               // keeps a delivered-records store (LogReaders.h)
 };
 
 ImportRoute RouteOf(const TEnrollDevice& device)
 {
     // A terminal that sends its own records has them waiting in its spool, whatever its kind.
     if (device.DeviceConnSettings.ConnectionType == edcPush)
-        return {ConnectPushSpool, ReadPushSpool, EmptyPushSpool, "the spool"};
+        return {ConnectPushSpool, ReadPushSpool, EmptyPushSpool, "the spool", false};
     switch (device.DeviceType) {
     case edtFingerPrint:
         return {ConnectStandard, ReadFingerPrintLog, EmptyTerminalLog};
@@ -43,6 +45,21 @@ ImportRoute RouteOf(const TEnrollDevice& device)
 TImportDataOutcome Failure(TImportFailure failure, std::string reason)
 {
     return {TImportResult::Failed, failure, std::move(reason), false};
+}
+
+// Once the operation file is saved: the records the terminal still holds count as delivered, and
+// a terminal emptied holds none. A failure here loses nothing: the next import settles the note.
+void Delivered(TEnrollDevice& device, bool emptied)
+{
+    try {
+        if (emptied)
+            ForgetDelivered(device.DeviceId);
+        else
+            MarkDelivered(device.DeviceId);
+    } catch (const std::exception& e) {
+        device.AddLog(std::string("What was saved could not be noted as delivered; the next import does: ") + e.what(),
+                      eltWarn);
+    }
 }
 
 TImportDataOutcome ImportSteps(TEnrollDevice& device, int32_t NewOperID, const TSaveImportedOperation& Save)
@@ -62,6 +79,8 @@ TImportDataOutcome ImportSteps(TEnrollDevice& device, int32_t NewOperID, const T
     const TLogRead read = route.read(device);
     if (read.end == TLogReadEnd::TooFew)
         return {TImportResult::NothingToImport};
+    if (read.end == TLogReadEnd::NothingNew)
+        return {TImportResult::NothingNew};
     if (read.end == TLogReadEnd::Failed)
         return Failure(TImportFailure::NotRead,
                        std::string("The log was not read whole; ") + route.keeper + " keeps its records");
@@ -70,19 +89,27 @@ TImportDataOutcome ImportSteps(TEnrollDevice& device, int32_t NewOperID, const T
     const double now = Now();
     op.OperDate = std::trunc(now);
     op.OperTime = now - op.OperDate;
+    const bool remembers = route.remembers && WritesEachRecordOnce(device);
     // The terminal's log is emptied only once the records just read are saved.
-    if (!Save)
+    if (!Save) {
+        if (remembers)
+            DropDelivery(device.DeviceId);
         return outcome;
+    }
     try {
         Save(device);
     } catch (const std::exception& e) {
-        outcome = Failure(TImportFailure::NotSaved, std::string("The records could not be saved; ") + route.keeper +
-                                                        " keeps them: " + e.what());
+        outcome = Failure(TImportFailure::NotSaved,
+                          std::string("The records could not be saved; ") + route.keeper + " keeps them: " + e.what());
         outcome.held = read.held;
         device.AddLog(outcome.reason, eltError);
+        if (remembers)
+            DropDelivery(device.DeviceId);
         return outcome;
     }
     outcome.emptied = route.empty(device);
+    if (remembers)
+        Delivered(device, outcome.emptied);
     return outcome;
 }
 

@@ -17,6 +17,7 @@ using TSaveImportedOperation = std::function<void(TEnrollDevice& device)>;
 enum class TImportResult {
     Imported,        // the records were read, and saved when a save step was given
     NothingToImport, // the terminal answered and holds fewer than kFewestRecordsToImport records
+    NothingNew,      // every record the terminal holds is in an earlier operation file: none saved
     Failed,          // `failure` says at which step, `reason` why
 };
 

@@ -9,6 +9,7 @@
 #include "core/EmployeeNumber.h"
 #include "device/RecordHolding.h"
 #include "device/SharedSdk.h"
+#include "env/DeliveredRecords.h"
 
 namespace tarvik {
 
@@ -55,6 +56,14 @@ struct ReadProgress {
     Moment latest;
     int32_t done = 0;
     std::vector<THeldRecord> held;
+    // What earlier operations delivered, for a device that writes each record once.
+    std::optional<TDeliveredRecords> delivered;
+
+    explicit ReadProgress(const TEnrollDevice& device)
+    {
+        if (WritesEachRecordOnce(device))
+            delivered.emplace(device.DeviceId);
+    }
 
     void Note(double date, double time)
     {
@@ -196,24 +205,62 @@ TLogRead FinishRead(TEnrollDevice& device, const ReaderWording& wording, const R
                       eltError);
         return {TLogReadEnd::Failed};
     }
+    TEnrollOperation& op = device.EnrollOperation;
+    const std::string onTerminal = std::to_string(read.done) + " records on the terminal, ";
+    if (read.delivered) {
+        const std::size_t fresh = read.delivered->NewCount();
+        // A terminal emptied after each import shows the documented lines while nothing repeats.
+        if (fresh == 0 || fresh < read.delivered->Counted() || device.DeviceEmptySetting == kImportNewRecordsOnly)
+            device.AddLog(onTerminal + std::to_string(fresh) + " new" + (fresh == 0 ? "; nothing to save" : ""),
+                          eltInfo);
+        if (fresh == 0) {
+            // No operation file: the store only forgets what the terminal no longer holds.
+            if (read.delivered->Forgets()) {
+                read.delivered->Note();
+                MarkDelivered(device.DeviceId);
+            }
+            return {TLogReadEnd::NothingNew};
+        }
+        // The operation counts the new records (held ones among them), as a whole read counts all.
+        op.OperTotalEnrolls = static_cast<int32_t>(fresh);
+    } else {
+        device.AddLog(onTerminal + "all written again: the terminal keeps its log", eltWarn);
+    }
     HoldRecords(device, read.held);
     device.AddLog(wording.done, eltOk);
-    TEnrollOperation& op = device.EnrollOperation;
     op.OperFirstMoveDate = read.earliest.date;
     op.OperFirstMoveTime = read.earliest.time;
     op.OperLastMoveDate = read.latest.date;
     op.OperLastMoveTime = read.latest.time;
+    // Noted before the operation is saved: a crash after the save finds the note and the file.
+    if (read.delivered) {
+        try {
+            read.delivered->Note();
+        } catch (const std::exception&) {
+            // A terminal to be emptied whose records are all new needs the note only if the clear
+            // fails or a crash comes before it; without it those records are saved again, never lost.
+            if (device.DeviceEmptySetting == kImportNewRecordsOnly ||
+                read.delivered->NewCount() < read.delivered->Counted())
+                throw;
+        }
+    }
     return {TLogReadEnd::Whole, static_cast<int32_t>(read.held.size())};
 }
 
-// Steps 3 to 6 of a record: count it, then place it in time and add its movement, or hold it when
-// it cannot be one (its employee number, its date or its time); report progress. The reason it
-// was held, or none.
-const char* TakeRecord(TEnrollDevice& device, ReadProgress& read, const FetchedRecord& r,
-                       std::optional<int32_t> empId)
+// Steps 3 to 6 of a record: count it; unless an earlier operation delivered it, place it in time
+// and add its movement, or hold it when it cannot be one (its employee number, its date or its
+// time); report progress. `second` is the record's, where the fetch call leaves it out. The
+// reason it was held, or none.
+const char* TakeRecord(TEnrollDevice& device, ReadProgress& read, const FetchedRecord& r, std::optional<int32_t> empId,
+                       int32_t second)
 {
     ++read.done;
     TEnrollOperation& op = device.EnrollOperation;
+    if (read.delivered && !read.delivered->TakeNew(DeliveredRecordKey(r.pin, r.year, r.month, r.day, r.hour, r.minute,
+                                                                      second, r.inOut, r.verify))) {
+        ReportProgress(device, op.OperTotalEnrolls, read.done);
+        return nullptr;
+    }
     double date = 0, time = 0;
     const char* heldFor = nullptr;
     if (!empId)
@@ -233,6 +280,11 @@ const char* TakeRecord(TEnrollDevice& device, ReadProgress& read, const FetchedR
 
 } // namespace
 
+bool WritesEachRecordOnce(const TEnrollDevice& device)
+{
+    return device.DeviceEmptySetting == kImportNewRecordsOnly || device.DeviceEmptySetting == kEmptyLogAfterImport;
+}
+
 void ReportProgress(TEnrollDevice& device, int32_t TotalParts, int32_t Partscomplete)
 {
     if (device.FOnImportProgress)
@@ -245,14 +297,15 @@ TLogRead ReadFingerPrintLog(TEnrollDevice& device)
     TerminalSdk* sdk = StartRead(device, kFingerPrintWording, &TerminalSdk::ReadGeneralLogData, ended);
     if (sdk == nullptr)
         return ended;
-    ReadProgress read;
+    ReadProgress read(device);
     FetchedRecord r;
     int32_t tMachine = 0, enroll = 0, eMachine = 0;
     while (sdk->GetGeneralLogData(device.FFingerPrintDevID, tMachine, enroll, eMachine, r.verify, r.inOut, r.year,
                                   r.month, r.day, r.hour, r.minute)) {
         r.pin = sdk->LastEnrollNumberText();
         // The integer stands for the terminal's number only where that number is an employee number.
-        TakeRecord(device, read, r, EmployeeNumberOf(r.pin) ? std::optional<int32_t>(enroll) : std::nullopt);
+        TakeRecord(device, read, r, EmployeeNumberOf(r.pin) ? std::optional<int32_t>(enroll) : std::nullopt,
+                   sdk->LastRecordSecond());
     }
     return FinishRead(device, kFingerPrintWording, read);
 }
@@ -263,14 +316,14 @@ TLogRead ReadColoredLog(TEnrollDevice& device)
     TerminalSdk* sdk = StartRead(device, kColoredWording, &TerminalSdk::ReadGeneralLogData, ended);
     if (sdk == nullptr)
         return ended;
-    ReadProgress read;
+    ReadProgress read(device);
     FetchedRecord r;
     int32_t second = 0, workCode = 0;
     while (sdk->SSR_GetGeneralLogData(device.FFingerPrintDevID, r.pin, r.verify, r.inOut, r.year, r.month, r.day,
                                       r.hour, r.minute, second, workCode)) {
         r.second = second;
         r.workCode = workCode;
-        TakeRecord(device, read, r, EmployeeNumberOf(r.pin));
+        TakeRecord(device, read, r, EmployeeNumberOf(r.pin), second);
     }
     return FinishRead(device, kColoredWording, read);
 }
@@ -281,7 +334,7 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
     TerminalSdk* sdk = StartRead(device, kZKVer3Wording, &TerminalSdk::ReadAllSLogData, ended);
     if (sdk == nullptr)
         return ended;
-    ReadProgress read;
+    ReadProgress read(device);
     FetchedRecord r;
     std::string temperature;
     int32_t second = 0, workCode = 0, mask = 0;
@@ -290,9 +343,9 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
         // Each pass runs under a guard: an error is logged, and the next record is fetched.
         bool fetched = false;
         try {
-            fetched = sdk->SSR_GetGeneralLogDataWithMask(device.FFingerPrintDevID, r.pin, r.verify, r.inOut, r.year,
-                                                         r.month, r.day, r.hour, r.minute, second, workCode, mask,
-                                                         temperature);
+            fetched =
+                sdk->SSR_GetGeneralLogDataWithMask(device.FFingerPrintDevID, r.pin, r.verify, r.inOut, r.year, r.month,
+                                                   r.day, r.hour, r.minute, second, workCode, mask, temperature);
             fetchErrors = 0;
         } catch (const std::exception& e) {
             device.AddLog(std::string("Error / ") + e.what(), eltError);
@@ -309,7 +362,7 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
         device.AddLog(r.pin + " -> " + std::to_string(r.year) + " - " + std::to_string(r.month) + " - " +
                           std::to_string(r.day),
                       eltNormal);
-        if (const char* heldFor = TakeRecord(device, read, r, EmployeeNumberOf(r.pin)))
+        if (const char* heldFor = TakeRecord(device, read, r, EmployeeNumberOf(r.pin), second))
             device.AddLog("Error / The record of " + r.pin + " is held: " + heldFor, eltError);
     }
     return FinishRead(device, kZKVer3Wording, read);
@@ -317,7 +370,7 @@ TLogRead ReadZKVer3Log(TEnrollDevice& device)
 
 bool EmptyTerminalLog(TEnrollDevice& device)
 {
-    if (device.DeviceEmptySetting != 1)
+    if (device.DeviceEmptySetting != kEmptyLogAfterImport)
         return false;
     const char* line = nullptr;
     switch (device.DeviceType) {

@@ -11,9 +11,10 @@ namespace tarvik {
 // How a read ended. A read is whole when the records fetched number what the terminal counted
 // at the start (it is disabled in between); else an error line gives both numbers.
 enum class TLogReadEnd {
-    Failed, // nothing to save, nothing to empty
-    TooFew, // fewer records than an import takes (a warning line says so): nothing read
-    Whole,  // every record read, each a movement or held: the terminal may be emptied once saved
+    Failed,     // nothing to save, nothing to empty
+    TooFew,     // fewer records than an import takes (a warning line says so): nothing read
+    Whole,      // every record read, each a movement or held: the terminal may be emptied once saved
+    NothingNew, // every record read is in an earlier operation file (WritesEachRecordOnce): nothing to save
 };
 
 struct TLogRead {
@@ -36,8 +37,16 @@ TLogRead ReadColoredLog(TEnrollDevice& device);
 // Failed when the fetch itself keeps failing.
 TLogRead ReadZKVer3Log(TEnrollDevice& device);
 
+// Whether the device's imports write each record once: DeviceEmptySetting kImportNewRecordsOnly,
+// or kEmptyLogAfterImport, whose terminal may keep records that were saved (a clear refused). Its
+// readers count the records against the device's delivered-records store (TDeliveredRecords):
+// only new ones become movements or are held, a line says how many of how many (always for
+// kImportNewRecordsOnly), and a whole read notes what the store is to hold before the operation
+// is saved. Any other device writes the whole log, and a line says so.
+bool WritesEachRecordOnce(const TEnrollDevice& device);
+
 // After the records just read are saved: empties the terminal's log when the device's kind and
-// DeviceEmptySetting (1) ask for it, with the kind's line, or an error line when the terminal
+// DeviceEmptySetting (kEmptyLogAfterImport) ask for it, with the kind's line, or an error line when the terminal
 // does not empty it. A ZKVer3 terminal is never emptied. True when the terminal emptied its log.
 bool EmptyTerminalLog(TEnrollDevice& device);
 

@@ -9,6 +9,7 @@
 #include "core/EmployeeNumber.h"
 #include "device/LogReaders.h"
 #include "device/RecordHolding.h"
+#include "env/OperationFile.h"
 #include "env/Settings.h"
 #include "push/PushFiles.h"
 #include "push/PushRecord.h"
@@ -18,20 +19,6 @@
 namespace tarvik {
 
 namespace {
-
-// Whether an operation file of the device ("D<id>_....edf") was written into the folder of
-// imported data at or after `since`.
-bool OperationSavedSince(int32_t deviceId, std::filesystem::file_time_type since)
-{
-    const std::string prefix = "D" + std::to_string(deviceId) + "_";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(ImportedDataDir, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".edf") && entry.last_write_time(error) >= since && !error)
-            return true;
-    }
-    return false;
-}
 
 struct Moment {
     double date = 0, time = 0;
@@ -122,6 +109,9 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
     }
     // Durable before the records are taken: a held record leaves the spool only into this file.
     HoldRecords(device, held);
+    if (!WritesEachRecordOnce(device))
+        device.AddLog(std::to_string(count) + " records in the spool, all written again: the spool keeps them",
+                      eltWarn);
     device.AddLog("Import_done", eltOk);
     op.OperFirstMoveDate = earliest.date;
     op.OperFirstMoveTime = earliest.time;
@@ -135,12 +125,15 @@ TLogRead ReadPushSpool(TEnrollDevice& device)
 bool EmptyPushSpool(TEnrollDevice& device)
 {
     const auto folder = push::PushFolderPath();
-    if (device.DeviceEmptySetting != 1) {
+    if (!WritesEachRecordOnce(device)) {
         push::DropTake(folder, device.DeviceId);
         return false;
     }
+    // Taken records are not imported again, whether the device empties its log or keeps it.
     push::CommitTake(folder, device.DeviceId);
-    device.AddLog("Time attendance has been emptied", eltOk);
+    const bool emptied = device.DeviceEmptySetting == kEmptyLogAfterImport;
+    if (emptied)
+        device.AddLog("Time attendance has been emptied", eltOk);
     try {
         push::CompactSpool(folder, device.DeviceId, push::kKeptTakenRecords);
     } catch (const std::exception& e) {
@@ -148,7 +141,7 @@ bool EmptyPushSpool(TEnrollDevice& device)
         device.AddLog(std::string("The spool could not be compacted; the next import tries again: ") + e.what(),
                       eltWarn);
     }
-    return true;
+    return emptied;
 }
 
 } // namespace tarvik

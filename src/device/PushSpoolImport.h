@@ -19,8 +19,9 @@ TEnrollDevConnectResult ConnectPushSpool(TEnrollDevice& device);
 // untouched, when the spool cannot be read or the held records cannot be written.
 TLogRead ReadPushSpool(TEnrollDevice& device);
 
-// After the operation is saved: the records read leave the spool when the device's emptying
-// setting is 1 (true), and stay otherwise; the spool is then compacted.
+// After the operation is saved: the records read are taken, so that no later import writes them
+// again, when the device writes each record once (WritesEachRecordOnce), and stay untaken
+// otherwise; the spool is then compacted. True when the device's setting is to empty its log.
 bool EmptyPushSpool(TEnrollDevice& device);
 
 } // namespace tarvik

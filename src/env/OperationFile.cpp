@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/DayTime.h"
 #include "env/CodePage.h"
@@ -104,6 +105,18 @@ bool SaveOperationFile(TEnrollDevice& device, std::string& fileName)
     }
     throw sys::ESystemError(EEXIST, "Cannot create file", first,
                             "every name up to copy " + std::to_string(kMaxCopies) + " is taken");
+}
+
+bool OperationSavedSince(int32_t deviceId, std::filesystem::file_time_type since)
+{
+    const std::string prefix = "D" + std::to_string(deviceId) + "_";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ImportedDataDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".edf") && entry.last_write_time(error) >= since && !error)
+            return true;
+    }
+    return false;
 }
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "core/EnrollDevice.h"
@@ -26,5 +27,10 @@ std::string OperationFileName(const std::string& folder, int32_t deviceId, doubl
 // `fileName` receives the name written. True; throws sys::ESystemError, naming the file and the reason,
 // when the file cannot be written.
 bool SaveOperationFile(TEnrollDevice& device, std::string& fileName);
+
+// Whether an operation file of the device ("D<id>_....edf") was written into ImportedDataDir at or
+// after `since`: how an import that noted what it was saving tells, after a crash, whether the
+// save happened.
+bool OperationSavedSince(int32_t deviceId, std::filesystem::file_time_type since);
 
 } // namespace tarvik

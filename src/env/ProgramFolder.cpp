@@ -8,8 +8,10 @@
 #include <mutex>
 #include <utility>
 
+#include "sys/DurableFile.h"
 #include "sys/Folders.h"
 #include "sys/PathText.h"
+#include "sys/SystemError.h"
 
 namespace tarvik {
 namespace {
@@ -120,6 +122,19 @@ bool CreateDirectoryForEveryone(const std::string& path)
     fs::permissions(sys::PathOf(path), static_cast<fs::perms>(kFolderMode), error);
     errno = error.value();
     return !error;
+}
+
+std::string MakeProgramSubFolder(const std::string& name)
+{
+    const std::string folder = ProgramFolderPath() + name;
+    if (!IsDirectory(folder)) {
+        const std::string program = WithoutTrailingSlash(ProgramFolderPath());
+        if ((!IsDirectory(program) && !CreateDirectories(program)) ||
+            (!CreateDirectoryForEveryone(folder) && errno != EEXIST))
+            throw sys::ESystemError(errno, "Cannot create folder", folder);
+        sys::FlushFolder(program);
+    }
+    return folder;
 }
 
 std::string GetAppDataSubFolder(const std::string& name, bool fallback)

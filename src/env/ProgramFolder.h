@@ -34,6 +34,11 @@ std::string GetCommonAppDataFolder();
 // alone (0755); true when it was created, else errno says why (EEXIST when it is there).
 bool CreateDirectoryForEveryone(const std::string& path);
 
+// The folder `name` inside the program folder (no "/" after it), created when missing (with the
+// program folder, when that is missing too; none of them writable by others), with its name made
+// durable. Throws sys::ESystemError when it cannot be made.
+std::string MakeProgramSubFolder(const std::string& name);
+
 // The folder `name` inside the common application data folder, created when missing, ending in
 // "/". Without a common folder: the running program's folder when `fallback` is set, else empty.
 std::string GetAppDataSubFolder(const std::string& name, bool fallback);

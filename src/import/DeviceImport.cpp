@@ -28,6 +28,8 @@ TImportOutcome OutcomeOf(const TEnrollDevice& device, const TImportDataOutcome& 
         return TImportOutcome::Imported;
     case TImportResult::NothingToImport:
         return TImportOutcome::TooFewRecords;
+    case TImportResult::NothingNew:
+        return TImportOutcome::NothingNew;
     case TImportResult::Failed:
         break;
     }

@@ -12,6 +12,7 @@ namespace tarvik {
 enum class TImportOutcome {
     Imported,      // the records were read and saved
     TooFewRecords, // the terminal answered and holds fewer records than an import takes
+    NothingNew,    // the terminal holds only records that earlier operation files hold
     NotConnected,  // the terminal did not answer over the network: worth another try later
     Failed,        // anything else; the terminal answered or can never be reached from here
 };

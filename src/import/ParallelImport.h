@@ -35,7 +35,8 @@ struct TDeviceReport {
 
     bool Succeeded() const
     {
-        return result.outcome == TImportOutcome::Imported || result.outcome == TImportOutcome::TooFewRecords;
+        return result.outcome == TImportOutcome::Imported || result.outcome == TImportOutcome::TooFewRecords ||
+               result.outcome == TImportOutcome::NothingNew;
     }
 };
 

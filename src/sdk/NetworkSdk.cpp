@@ -151,6 +151,7 @@ public:
         dwEMachineNumber = dwMachineNumber;
         dwEnrollNumber = EnrollNumberAsInteger(*record);
         lastEnrollText_ = record->userId;
+        lastSecond_ = time.second;
         dwVerifyMode = record->verifyMode;
         dwInOutMode = record->inOutMode;
         SpreadTime(time, dwYear, dwMonth, dwDay, dwHour, dwMinute);
@@ -190,6 +191,7 @@ public:
 
     std::string LastEnrollNumberText() const override { return lastEnrollText_; }
     std::string LastLogReadFailure() const override { return logFailure_; }
+    int32_t LastRecordSecond() const override { return lastSecond_; }
 
     bool ClearGLog(int32_t) override
     {
@@ -315,6 +317,7 @@ private:
     std::string logFailure_; // why the last log read failed, when the log arrived and was not whole or not plausible
     std::size_t next_ = 0;
     std::string lastEnrollText_;
+    int32_t lastSecond_ = 0;
 };
 
 } // namespace

@@ -67,6 +67,8 @@ public:
     // last: the integer delivered is the user's serial (0 when the record has none) where this
     // text is not a decimal number within 2,147,483,647.
     virtual std::string LastEnrollNumberText() const = 0;
+    // The seconds of the record that GetGeneralLogData delivered last, which that call leaves out.
+    virtual int32_t LastRecordSecond() const { return 0; }
 
     // Why the last read of the attendance log failed, in a sentence, when the log arrived but
     // could not be taken apart (no record layout gives plausible records; it is shorter than it

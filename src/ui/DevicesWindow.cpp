@@ -254,7 +254,10 @@ void TFrmDevices::ShowDevice(int index)
     edtPushAddress->setText(Text(settings.IpAddress));
     edtCommPassword->setText(Text(settings.CommPassword));
     cbMovesType->setCurrentIndex(device.DeviceMoveType);
-    cbMovesClearMethod->setCurrentIndex(device.DeviceEmptySetting);
+    // Positions are the values; a value the list does not know leaves the log, as "عدم التفريغ" does.
+    const bool knownEmptySetting =
+        device.DeviceEmptySetting == kEmptyLogAfterImport || device.DeviceEmptySetting == kImportNewRecordsOnly;
+    cbMovesClearMethod->setCurrentIndex(knownEmptySetting ? device.DeviceEmptySetting : 0);
     edtDiscardMinuts->setValue(device.DeviceDiscardMins);
     chbSaveEnrollData->setChecked(device.DeviceSaveEnrollData);
     // The list does not tell a position it had already (a serial device after the cleared fields).

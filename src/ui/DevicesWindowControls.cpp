@@ -199,8 +199,10 @@ void TFrmDevices::BuildControls()
     cbMovesType = List(advanced, QStringLiteral("cbMovesType"), QStringLiteral("نوع الحركات"), advancedCaption,
                        {QStringLiteral("تحديد تلقائي"), QStringLiteral("تحديد من الجهاز"), QStringLiteral("دخول دائما"),
                         QStringLiteral("خروج دائما")});
-    cbMovesClearMethod = List(advanced, QStringLiteral("cbMovesClearMethod"), QStringLiteral("تفريغ الحركات"),
-                              advancedCaption, {QStringLiteral("عدم التفريغ"), QStringLiteral("التفريغ دائما")});
+    cbMovesClearMethod =
+        List(advanced, QStringLiteral("cbMovesClearMethod"), QStringLiteral("تفريغ الحركات"), advancedCaption,
+             {QStringLiteral("عدم التفريغ"), QStringLiteral("التفريغ دائما"),
+              QStringLiteral("الإحتفاظ بالحركات في الجهاز وإستيراد الجديدة فقط")});
     edtDiscardMinuts = new TSTEdit(QStringLiteral("edtDiscardMinuts"), QStringLiteral("تجاهل الحركات المتكررة خلال"),
                                    TInputType::Integer, pnlAdvancedSettings);
     edtDiscardMinuts->edit()->setFixedWidth(60);

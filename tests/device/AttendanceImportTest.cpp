@@ -227,6 +227,8 @@ TEST_F(AttendanceImport, EachWayAnImportEndsHasItsOutcome)
                                                  : sim::Fault::kNone;
         TerminalSim sim(options);
         auto device = NetworkDevice(c.type, c.twist == kNoTerminal ? closedPort : sim.Port());
+        // Each case's terminal is a device of its own: what a device delivered is kept by its number.
+        device->DeviceId = static_cast<int32_t>(&c - cases) + 1;
         device->DeviceEmptySetting = c.emptySetting;
         TSaveImportedOperation save;
         if (c.twist == kSaveFails)
@@ -560,6 +562,7 @@ TEST_F(AttendanceImport, ClearThatTheTerminalRefusesIsAnErrorLine)
         options.fault = sim::Fault::kRefuseClear;
         TerminalSim sim(options);
         auto device = NetworkDevice(type, sim.Port());
+        device->DeviceId = type + 1; // a device of its own for each terminal
         device->DeviceEmptySetting = 1;
         const Run run = Import(*device, sim);
         EXPECT_TRUE(run.result); // the records are saved

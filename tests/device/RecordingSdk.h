@@ -90,6 +90,7 @@ public:
     }
     std::string LastEnrollNumberText() const override { return inner_->LastEnrollNumberText(); }
     std::string LastLogReadFailure() const override { return inner_->LastLogReadFailure(); }
+    int32_t LastRecordSecond() const override { return inner_->LastRecordSecond(); }
     bool ClearGLog(int32_t m) override
     {
         Note("ClearGLog(" + std::to_string(m) + ")");

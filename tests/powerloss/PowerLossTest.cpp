@@ -15,6 +15,7 @@
 
 #include "CrashRecorder.h"
 #include "RecordingSdk.h"
+#include "SavedPunches.h"
 #include "SimTestSupport.h"
 #include "TempFiles.h"
 #include "core/DayTime.h"
@@ -36,9 +37,6 @@ namespace tarvik::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A punch as both an operation file and a spool keep it: employee, in/out status, minute.
-using Punch = std::tuple<int32_t, int32_t, int, int, int, int, int>;
 
 constexpr const char* kEmptied = "the terminal's log is emptied";
 constexpr const char* kAcknowledged = "acknowledged ";
@@ -87,26 +85,6 @@ protected:
 
     void SaveDevices() { ASSERT_TRUE(WritePackedText(GetDevicesFilePath(), devices.GetJSonText())); }
 
-    // Every punch of the device's operation files in `folder`.
-    static std::multiset<Punch> SavedPunches(const fs::path& folder, int32_t deviceId)
-    {
-        std::multiset<Punch> punches;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with("D" + std::to_string(deviceId) + "_") || !name.ends_with(".edf"))
-                continue;
-            std::string text;
-            TEnrollOperation operation(0);
-            if (!ReadPackedText(entry.path().string(), text) || !operation.FromJSonStr(text))
-                continue; // a damaged file is reported by the whole-file check
-            for (const TEnrollMovement& m : operation.Movements()) {
-                const DateTimeParts p = DecodeDateTime(m.MoveDate + m.MoveTime);
-                punches.insert({m.EmpId, m.MoveType, p.year, p.month, p.day, p.hour, p.minute});
-            }
-        }
-        return punches;
-    }
-
     // What any program keeps whole: the device list and the settings are the old or a new whole
     // file, never missing; an operation file, a mark of the receiver or its sent commands are a
     // whole file or absent.
@@ -116,8 +94,8 @@ protected:
         for (const fs::path& path : required)
             if (versions.count(path) && !state.Files.count(path))
                 return path.filename().string() + " is missing";
-        static const std::set<std::string> wholeKinds{".dev",    ".ini",        ".edf", ".taken",
-                                                      ".taking", ".compacting", ".sent"};
+        static const std::set<std::string> wholeKinds{".dev",        ".ini",  ".edf",       ".taken",     ".taking",
+                                                      ".compacting", ".sent", ".delivered", ".delivering"};
         for (const auto& [path, file] : state.Files) {
             if (!wholeKinds.count(path.extension().string()))
                 continue;
@@ -204,15 +182,55 @@ TEST_F(PowerLoss, AnImportEmptiesItsTerminalOnlyOnceItsRecordsAreInAFileThatSurv
     recorder.Stop();
     ASSERT_EQ(result.outcome, TImportOutcome::Imported);
     ASSERT_EQ(terminal.RecordCount(), 0u);
-    const std::multiset<Punch> imported = SavedPunches(output(), 3);
+    const std::multiset<SavedPunch> imported = SavedPunches(output(), 3);
     ASSERT_EQ(imported.size(), 12u);
 
     ExpectEveryCrashStateSound(recorder, [&](const CrashState& state) -> std::string {
         const bool emptied = std::count(state.MarksBefore.begin(), state.MarksBefore.end(), kEmptied) > 0;
-        const std::multiset<Punch> saved = SavedPunches(crash() / "output", 3);
+        const std::multiset<SavedPunch> saved = SavedPunches(crash() / "output", 3);
         if (emptied && !std::includes(saved.begin(), saved.end(), imported.begin(), imported.end()))
             return "the terminal is emptied, but only " + std::to_string(saved.size()) +
                    " of its 12 records are in a surviving operation file";
+        return {};
+    });
+}
+
+// A device that keeps its terminal's log imports new records only: after a power cut at any step of
+// an import that saves new records, the next import still leaves each record in exactly one
+// operation file.
+TEST_F(PowerLoss, ANewRecordsOnlyImportCutAnywhereStillSavesEachRecordOnce)
+{
+    sim::TerminalSim terminal(SimWith(12));
+    TEnrollDevice& device =
+        devices.AddDevice(4, "", "Gate D", "", "", "", edtFingerPrintColored, 0, 0, true, false, kImportNewRecordsOnly,
+                          edcEtherNet, "", 0, "127.0.0.1", terminal.Port(), "");
+    SaveDevices();
+    SetSharedSdkFactory([] { return CreateNetworkSdk(GenerousTimeouts()); });
+    const auto import = [&] {
+        return ImportDevice(device, ProgramImportSaving(devices), [](const std::string&, const TEnrollLog&) {}, {})
+            .outcome;
+    };
+    ASSERT_EQ(import(), TImportOutcome::Imported);
+    for (int minute = 1; minute <= 5; ++minute)
+        ASSERT_TRUE(terminal.Punch(Punch("77", {2026, 12, 2, 9, minute, 0})));
+    std::multiset<SavedPunch> all;
+    for (const auto& record : terminal.Records())
+        all.insert(SavedPunchOf(record));
+
+    CrashRecorder recorder(disk());
+    ASSERT_EQ(import(), TImportOutcome::Imported);
+    recorder.Stop();
+    ASSERT_EQ(SavedPunches(output(), 4), all);
+    ASSERT_EQ(terminal.RecordCount(), 17u);
+
+    ExpectEveryCrashStateSound(recorder, [&](const CrashState&) -> std::string {
+        const TImportOutcome next = import();
+        if (next != TImportOutcome::Imported && next != TImportOutcome::NothingNew)
+            return "the import after the cut ended as " + std::to_string(static_cast<int>(next));
+        const std::multiset<SavedPunch> saved = SavedPunches(crash() / "output", 4);
+        if (saved != all)
+            return std::to_string(saved.size()) + " records saved after the next import, not each of the " +
+                   std::to_string(all.size()) + " once";
         return {};
     });
 }
@@ -234,7 +252,7 @@ TEST_F(PowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnc
     const auto punchOf = [](const push::PushRecord& r) {
         int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
         std::sscanf(r.Time.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
-        return Punch{std::stoi(r.Pin), r.Status, year, month, day, hour, minute};
+        return SavedPunch{std::stoi(r.Pin), r.Status, year, month, day, hour, minute};
     };
     const auto spoolFile = push::SpoolFile(push::PushFolderPath(), kId);
     const auto import = [&] {
@@ -261,7 +279,7 @@ TEST_F(PowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnc
         import();
     }
     recorder.Stop();
-    std::multiset<Punch> all;
+    std::multiset<SavedPunch> all;
     for (const push::PushRecord& r : records)
         all.insert(punchOf(r));
     ASSERT_EQ(SavedPunches(output(), kId), all);
@@ -274,7 +292,7 @@ TEST_F(PowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnc
         // What the next import finds: the crash settled first, as it settles it.
         TEnrollDevice settling(kId);
         ConnectPushSpool(settling);
-        std::multiset<Punch> kept = SavedPunches(crash() / "output", kId);
+        std::multiset<SavedPunch> kept = SavedPunches(crash() / "output", kId);
         for (const push::PushRecord& r : push::ReadUntaken(push::PushFolderPath(), kId).Records)
             kept.insert(punchOf(r));
         for (std::size_t i = 0; i < records.size(); ++i) {

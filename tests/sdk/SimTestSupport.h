@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,14 @@ inline protocol::AttendanceRecord Punch(std::string userId, protocol::RecordTime
     r.verifyMode = 1;
     r.time = protocol::EncodeRecordTime(time);
     return r;
+}
+
+// The punch that an operation file keeps of a record (SavedPunch): employee, in/out code, year,
+// month, day, hour, minute.
+inline std::tuple<int32_t, int32_t, int, int, int, int, int> SavedPunchOf(const protocol::AttendanceRecord& r)
+{
+    const protocol::RecordTime t = protocol::DecodeRecordTime(r.time);
+    return {std::stoi(r.userId), r.inOutMode, t.year, t.month, t.day, t.hour, t.minute};
 }
 
 // A record as `layout` keeps it.

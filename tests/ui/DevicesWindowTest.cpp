@@ -65,7 +65,8 @@ TEST_F(DevicesWindowTest, TheWindowItsListsAndCaptions)
               (QStringList{"منفذ تسلسلي", "شبكة محلية", "USB", "الجهاز يرسل البيانات"}));
     EXPECT_EQ(Entries(Control<TSTComboBox>("cbMovesType")),
               (QStringList{"تحديد تلقائي", "تحديد من الجهاز", "دخول دائما", "خروج دائما"}));
-    EXPECT_EQ(Entries(Control<TSTComboBox>("cbMovesClearMethod")), (QStringList{"عدم التفريغ", "التفريغ دائما"}));
+    EXPECT_EQ(Entries(Control<TSTComboBox>("cbMovesClearMethod")),
+              (QStringList{"عدم التفريغ", "التفريغ دائما", "الإحتفاظ بالحركات في الجهاز وإستيراد الجديدة فقط"}));
 
     const std::pair<const char*, const char*> captions[] = {
         {"edtDeviceId", "رقم الجهاز"},
@@ -393,6 +394,24 @@ TEST_F(DevicesWindowTest, EditStoresNamesAsTypedAndKeepsNumberAndGuid)
     EXPECT_EQ(changed.DeviceMoveType, emtCheckOut);
     EXPECT_EQ(changed.DeviceDiscardMins, 3);
     EXPECT_EQ(changed.DeviceConnSettings.CommPassword, "77");
+}
+
+// The third emptying entry keeps the terminal's log and imports new records only; a value the list
+// does not know shows as the first entry, which leaves the log as that value does.
+TEST_F(DevicesWindowTest, TheEmptyingChoiceShowsAndStoresNewRecordsOnly)
+{
+    StoreThree();
+    devices[0].DeviceEmptySetting = kImportNewRecordsOnly;
+    devices[1].DeviceEmptySetting = 5;
+    Open();
+    EXPECT_EQ(Control<TSTComboBox>("cbMovesClearMethod")->currentIndex(), 2);
+    ClickEntry(1);
+    EXPECT_EQ(Control<TSTComboBox>("cbMovesClearMethod")->currentIndex(), 0);
+    Click("btnEdit");
+    Choose("cbMovesClearMethod", 2);
+    EXPECT_EQ(Press("btnSave"), QStringList());
+    EXPECT_EQ(devices[1].DeviceEmptySetting, kImportNewRecordsOnly);
+    EXPECT_EQ(devices[0].DeviceEmptySetting, kImportNewRecordsOnly);
 }
 
 TEST_F(DevicesWindowTest, CancelDiscardsWhatWasTyped)

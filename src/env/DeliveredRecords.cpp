@@ -1,0 +1,116 @@
+#include "env/DeliveredRecords.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/EmployeeNumber.h"
+#include "env/LogLine.h"
+#include "env/OperationFile.h"
+#include "env/ProgramFolder.h"
+#include "sys/DurableFile.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr const char* kDeliveredFolderName = "Delivered";
+
+std::string DeliveredFilePath(int32_t deviceId, const char* extension)
+{
+    return ProgramFolderPath() + kDeliveredFolderName + "/D" + std::to_string(deviceId) + extension;
+}
+
+// A note that a crash left between noting and marking or dropping: kept when the operation file
+// was saved after it, else removed.
+void SettleDelivery(int32_t deviceId)
+{
+    const std::string note = DeliveryNoteFilePath(deviceId);
+    // A note that a crash left half written: only imports write notes, one at a time.
+    sys::RemoveTemporaries(note);
+    std::error_code missing;
+    const auto noted = std::filesystem::last_write_time(note, missing);
+    if (missing)
+        return;
+    if (OperationSavedSince(deviceId, noted))
+        MarkDelivered(deviceId);
+    else
+        DropDelivery(deviceId);
+}
+
+} // namespace
+
+std::string DeliveredRecordKey(std::string_view pin, int32_t year, int32_t month, int32_t day, int32_t hour,
+                               int32_t minute, int32_t second, int32_t inOutMode, int32_t verifyMode)
+{
+    char moment[96];
+    std::snprintf(moment, sizeof moment, "%04d-%02d-%02d %02d:%02d:%02d\t%d\t%d\t", year, month, day, hour, minute,
+                  second, inOutMode, verifyMode);
+    std::string key = moment;
+    AppendLineEscaped(key, NormalisedPin(pin));
+    return key;
+}
+
+std::string DeliveredRecordsFilePath(int32_t deviceId)
+{
+    return DeliveredFilePath(deviceId, ".delivered");
+}
+
+std::string DeliveryNoteFilePath(int32_t deviceId)
+{
+    return DeliveredFilePath(deviceId, ".delivering");
+}
+
+TDeliveredRecords::TDeliveredRecords(int32_t deviceId) : FDeviceId(deviceId)
+{
+    SettleDelivery(deviceId);
+    const std::string text = sys::ReadWholeFile(DeliveredRecordsFilePath(deviceId));
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!line.empty())
+            ++FUnmatched[std::string(line)];
+    }
+}
+
+bool TDeliveredRecords::TakeNew(const std::string& key)
+{
+    FNoteText += key;
+    FNoteText += '\n';
+    ++FCounted;
+    const auto delivered = FUnmatched.find(key);
+    if (delivered == FUnmatched.end()) {
+        ++FNew;
+        return true;
+    }
+    if (--delivered->second == 0)
+        FUnmatched.erase(delivered);
+    return false;
+}
+
+void TDeliveredRecords::Note() const
+{
+    MakeProgramSubFolder(kDeliveredFolderName);
+    sys::WriteDurably(DeliveryNoteFilePath(FDeviceId), FNoteText);
+}
+
+void MarkDelivered(int32_t deviceId)
+{
+    const std::string note = DeliveryNoteFilePath(deviceId);
+    if (std::filesystem::exists(note))
+        sys::RenameDurably(note, DeliveredRecordsFilePath(deviceId));
+}
+
+void DropDelivery(int32_t deviceId)
+{
+    sys::RemoveDurably(DeliveryNoteFilePath(deviceId));
+}
+
+void ForgetDelivered(int32_t deviceId)
+{
+    DropDelivery(deviceId);
+    sys::RemoveDurably(DeliveredRecordsFilePath(deviceId));
+}
+
+} // namespace tarvik

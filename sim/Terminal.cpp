@@ -190,6 +190,7 @@ Reply Terminal::DatasetRequest(const Request& request, Session& session)
     if (options_.sendMode == SendMode::kDirect && size <= kMaxTcpChunk && options_.fault != Fault::kAbsurdSize) {
         reply.packets.push_back(BuildPacket(kData, session.id, replyNumber, DatasetBytes(session, 0, size)));
         reply.carriesData = true;
+        reply.holdsMiddle = true;
         session.prepared.reset();
         return reply;
     }
@@ -217,6 +218,8 @@ Reply Terminal::DataReady(const Request& request, Session& session)
     }
     const auto bytes = DatasetBytes(session, chunk->offset, chunk->length);
     reply.carriesData = true;
+    const uint64_t middle = (kDatasetCountSize + session.prepared->size()) / 2;
+    reply.holdsMiddle = chunk->offset <= middle && middle < uint64_t{chunk->offset} + chunk->length;
     if (options_.sendMode == SendMode::kDirect) {
         reply.packets.push_back(BuildPacket(kData, session.id, replyNumber, bytes));
         return reply;

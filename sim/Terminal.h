@@ -32,6 +32,7 @@ struct Reply {
     std::vector<std::vector<uint8_t>> packets;
     bool transfer = false;    // answers DATA_REQUEST or DATA_READY
     bool carriesData = false; // holds DATA packets, dataset bytes
+    bool holdsMiddle = false; // among them the dataset's middle byte, where a cut transfer is cut
     bool endsSession = false;
 };
 

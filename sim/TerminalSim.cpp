@@ -129,7 +129,7 @@ private:
         bool closeAfter = reply.endsSession;
         if (reply.transfer && fault_ == Fault::kGarbage)
             writeBuffer_ = Garbage(writeBuffer_.size());
-        if (reply.carriesData && fault_ == Fault::kCloseMidTransfer && !cutDone_) {
+        if (reply.holdsMiddle && fault_ == Fault::kCloseMidTransfer && !cutDone_) {
             writeBuffer_.resize(writeBuffer_.size() / 2);
             cutDone_ = true;
             closeAfter = true;
@@ -250,7 +250,7 @@ private:
     {
         std::size_t count = reply.packets.size();
         bool drop = reply.endsSession;
-        if (reply.carriesData && fault_ == Fault::kCloseMidTransfer) {
+        if (reply.holdsMiddle && fault_ == Fault::kCloseMidTransfer) {
             count /= 2;
             drop = true;
         }

@@ -177,17 +177,20 @@ TerminalSdk* StartRead(TEnrollDevice& device, const ReaderWording& wording, bool
     device.AddLog("Total records : " + std::to_string(count), eltInfo);
     LogFillLevel(device, *sdk, count);
     // The transfer is the long part of a read: the records received so far, from its bytes.
-    sdk->ReportTransferTo([&device, count](uint64_t received, uint64_t total) {
-        if (total > 0)
-            ReportProgress(device, count, static_cast<int32_t>(received * static_cast<uint64_t>(count) / total));
+    int32_t arrived = 0;
+    sdk->ReportTransferTo([&device, &arrived, count](uint64_t received, uint64_t total) {
+        if (total == 0)
+            return;
+        arrived = static_cast<int32_t>(received * static_cast<uint64_t>(count) / total);
+        ReportProgress(device, count, arrived);
     });
     const bool loaded = (sdk->*readAll)(device.FFingerPrintDevID);
     sdk->ReportTransferTo({});
     if (!loaded) {
-        // The log is read whole before the first record is handed out: it did not arrive, or
-        // it arrived in no layout the SDK can take apart.
+        // The log is read whole before the first record is handed out: it did not arrive (the
+        // records of its whole pieces did), or it arrived in no layout the SDK can take apart.
         if (!SaidWhyLogUnread(device, *sdk))
-            LogStoppedAnswering(device, 0);
+            LogStoppedAnswering(device, arrived);
         return nullptr;
     }
     device.AddLog(wording.start, eltNormal);

@@ -534,22 +534,32 @@ TEST_F(AttendanceImport, ALogInNoKnownLayoutFailsAndTheTerminalKeepsIt)
 // A terminal lost in the middle of sending its log says so, and keeps its records.
 TEST_F(AttendanceImport, TransferCutInTheMiddleIsAFailureThatSaysSo)
 {
-    for (auto type : {edtFingerPrint, edtFingerPrintColored, edtZKVer3}) {
-        SCOPED_TRACE(type);
-        auto options = SimWith(3000);
-        options.fault = sim::Fault::kCloseMidTransfer;
-        TerminalSim sim(options);
-        auto device = NetworkDevice(type, sim.Port());
-        device->DeviceEmptySetting = 1;
-        const Run run = Import(*device, sim);
-        EXPECT_FALSE(run.result);
-        EXPECT_EQ(run.outcome.failure, TImportFailure::NotRead);
-        EXPECT_EQ(run.saves, 0);
-        ASSERT_GE(run.lines.size(), 2u);
-        EXPECT_EQ(run.lines[run.lines.size() - 2],
-                  (LoggedLine{"The terminal stopped answering after 0 of 3000 records; it keeps its records", eltError}));
-        EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
-        EXPECT_EQ(sim.RecordCount(), 3000u);
+    // The cut comes in the piece of the log that holds its middle: the records of the whole pieces
+    // before it arrived (a piece is 65,472 bytes, a record 40).
+    const struct {
+        uint32_t records;
+        const char* line;
+    } cases[] = {
+        {3000, "The terminal stopped answering after 0 of 3000 records; it keeps its records"},
+        {10000, "The terminal stopped answering after 4910 of 10000 records; it keeps its records"},
+    };
+    for (const auto& c : cases) {
+        for (auto type : {edtFingerPrint, edtFingerPrintColored, edtZKVer3}) {
+            SCOPED_TRACE(std::to_string(c.records) + " records, type " + std::to_string(type));
+            auto options = SimWith(c.records);
+            options.fault = sim::Fault::kCloseMidTransfer;
+            TerminalSim sim(options);
+            auto device = NetworkDevice(type, sim.Port());
+            device->DeviceEmptySetting = 1;
+            const Run run = Import(*device, sim);
+            EXPECT_FALSE(run.result);
+            EXPECT_EQ(run.outcome.failure, TImportFailure::NotRead);
+            EXPECT_EQ(run.saves, 0);
+            ASSERT_GE(run.lines.size(), 2u);
+            EXPECT_EQ(run.lines[run.lines.size() - 2], (LoggedLine{c.line, eltError}));
+            EXPECT_EQ(run.lines.back().text, "Disconnect_from : Gate A");
+            EXPECT_EQ(sim.RecordCount(), c.records);
+        }
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace tarvik {
 
-std::string ReadDevicesFile(TEnrollDevicesList& devices)
+std::string ReadDevicesFile(TEnrollDevicesList& devices, std::error_code* systemError)
 {
     devices.LoadFromJson({}); // an empty text empties the list
     const std::string fileName = GetDevicesFilePath();
@@ -17,7 +17,8 @@ std::string ReadDevicesFile(TEnrollDevicesList& devices)
     if (!std::filesystem::exists(fileName, missing) && !missing)
         return {};
     PackedContents contents;
-    if (std::string problem = ReadPackedFile(fileName, kPackedTag, 0, contents); !problem.empty())
+    if (std::string problem = ReadPackedFile(fileName, kPackedTag, 0, contents, systemError);
+        !problem.empty())
         return problem;
     if (!devices.LoadFromJson(UnpackText(std::move(contents))))
         return "the file holds no device list document";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "core/EnrollDevicesList.h"
 
@@ -10,9 +11,9 @@ namespace tarvik {
 
 // Loads the device list file into `devices`; a missing file is an empty list. Empty text when
 // the list was read; else why not (the file cannot be read, is not a packed file of this program,
-// or holds no device list document), with the list left empty. The settings must be loaded first
-// (the packed files' key).
-std::string ReadDevicesFile(TEnrollDevicesList& devices);
+// or holds no device list document), with the list left empty; `systemError` as ReadPackedFile's.
+// The settings must be loaded first (the packed files' key).
+std::string ReadDevicesFile(TEnrollDevicesList& devices, std::error_code* systemError = nullptr);
 // The sentence for a device list file that ReadDevicesFile could not read: it names the file and
 // the reason.
 std::string DevicesFileUnreadable(const std::string& reason);

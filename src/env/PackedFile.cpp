@@ -119,14 +119,19 @@ std::string Inflate(std::string_view payload, std::string_view key, std::size_t 
     return error;
 }
 
-std::string ReadWholeFile(const std::string& fileName, std::string& bytes)
+std::string ReadWholeFile(const std::string& fileName, std::string& bytes, std::error_code* systemError)
 {
     std::error_code missing;
-    if (std::filesystem::exists(fileName, missing) && !std::filesystem::is_regular_file(fileName, missing))
+    if (std::filesystem::exists(fileName, missing) && !std::filesystem::is_regular_file(fileName, missing)) {
+        if (systemError && std::filesystem::is_directory(fileName, missing))
+            *systemError = std::make_error_code(std::errc::is_a_directory);
         return "not a regular file";
+    }
     try {
         bytes = sys::File::Open(fileName, sys::OpenMode::Read).ReadFrom(0);
     } catch (const sys::ESystemError& error) {
+        if (systemError)
+            *systemError = error.code();
         return error.Reason();
     }
     return {};
@@ -206,10 +211,10 @@ std::string ParsePackedFile(std::string_view file, std::optional<std::string_vie
 }
 
 std::string ReadPackedFile(const std::string& fileName, std::optional<std::string_view> tag, int32_t lowest,
-                           PackedContents& contents)
+                           PackedContents& contents, std::error_code* systemError)
 {
     std::string bytes;
-    if (std::string error = ReadWholeFile(fileName, bytes); !error.empty())
+    if (std::string error = ReadWholeFile(fileName, bytes, systemError); !error.empty())
         return error;
     return ParsePackedFile(bytes, tag, lowest, PackKey, kMaxPackedTextBytes, contents);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -64,9 +65,11 @@ std::string ParsePackedFile(std::string_view file, std::optional<std::string_vie
 // The text of a packed file's contents, each line followed by CR LF; the contents are taken over.
 std::string UnpackText(PackedContents contents);
 
-// ParsePackedFile for a file on disk, with the key setting and kMaxPackedTextBytes.
+// ParsePackedFile for a file on disk, with the key setting and kMaxPackedTextBytes. Where the
+// system refused the file, `systemError` (when given) gets the system's error code, so that a
+// reader can say the reason in its user's language.
 std::string ReadPackedFile(const std::string& fileName, std::optional<std::string_view> tag, int32_t lowest,
-                           PackedContents& contents);
+                           PackedContents& contents, std::error_code* systemError = nullptr);
 
 // The start of a packed file's text (tag "Tarvik", any format number above 0) for readers that need
 // only its beginning: the payload is read, deciphered and inflated a piece at a time, each piece

@@ -67,9 +67,9 @@ QString FileErrorText(const QString& sentence, const std::string& fileName, std:
            SystemReasonText(error, reason) + QChar('\n') + consequence;
 }
 
-QString DevicesListUnreadableText(const std::string& fileName, const std::string& reason)
+QString DevicesListUnreadableText(const std::string& fileName, std::error_code error, const std::string& reason)
 {
-    return FileErrorText(QStringLiteral("تعذر قراءة قائمة الأجهزة من الملف"), fileName, {}, reason,
+    return FileErrorText(QStringLiteral("تعذر قراءة قائمة الأجهزة من الملف"), fileName, error, reason,
                          QStringLiteral("تبدأ القائمة فارغة، وأول تغيير فيها يكتب الملف من جديد."));
 }
 

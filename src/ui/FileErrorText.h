@@ -19,6 +19,6 @@ QString SystemReasonText(std::error_code error, const std::string& reason);
 
 // The message of a device list file that cannot be read: the window starts with an empty list,
 // which its next change writes over the file.
-QString DevicesListUnreadableText(const std::string& fileName, const std::string& reason);
+QString DevicesListUnreadableText(const std::string& fileName, std::error_code error, const std::string& reason);
 
 } // namespace tarvik

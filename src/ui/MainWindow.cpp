@@ -219,8 +219,9 @@ void TfrmMain::BuildTrayIcon()
 void TfrmMain::LoadDeviceList()
 {
     // A missing file is an empty list; a damaged one is said, since the next change replaces it.
-    if (const std::string problem = ReadDevicesFile(*FDevicesList); !problem.empty())
-        ShowPlainMessage(DevicesListUnreadableText(GetDevicesFilePath(), problem));
+    std::error_code systemError;
+    if (const std::string problem = ReadDevicesFile(*FDevicesList, &systemError); !problem.empty())
+        ShowPlainMessage(DevicesListUnreadableText(GetDevicesFilePath(), systemError, problem));
 }
 
 void TfrmMain::saveDeviceList()

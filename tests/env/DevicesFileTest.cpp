@@ -58,8 +58,14 @@ TEST_F(DevicesFileTest, TheReaderGivesTheReasonForEachFileItCannotRead)
             c.make(file);
         TEnrollDevicesList devices;
         devices.AddDevice(); // whatever the list held goes
-        EXPECT_EQ(ReadDevicesFile(devices), c.reason);
+        std::error_code systemError;
+        EXPECT_EQ(ReadDevicesFile(devices, &systemError), c.reason);
         EXPECT_EQ(devices.Count(), c.devices);
+        // The system's own refusal carries its code, for a reason in the user's language; the
+        // program's reasons about the contents have none.
+        EXPECT_EQ(systemError, c.make && std::filesystem::is_directory(file)
+                                   ? std::make_error_code(std::errc::is_a_directory)
+                                   : std::error_code{});
     }
 }
 

@@ -298,7 +298,8 @@ TEST_F(MainWindowTest, AFailedWriteOfTheListIsShownAndTheListKept)
         ModalWatch opening;
         window = Open();
         ASSERT_EQ(opening.shown.size(), 1u);
-        EXPECT_TRUE(opening.shown[0].contains(QStringLiteral("not a regular file"))) << opening.shown[0].toStdString();
+        // The system's reason, in Arabic.
+        EXPECT_TRUE(opening.shown[0].contains(QStringLiteral("المسار مجلد وليس ملفا"))) << opening.shown[0].toStdString();
     }
     ModalWatch messages;
     AddTerminal(window->DevicesList(), 1, "Main Gate");

@@ -219,7 +219,7 @@ const TShot kShots[] = {
      }},
     {"plain-message-devices-unreadable",
      [] {
-         return NewPlainMessage(DevicesListUnreadableText("/var/lib/{C0D3F1A7-5E2B-4C8D-9A6F-3B1E7D2C4A90}/Devices.dev",
+         return NewPlainMessage(DevicesListUnreadableText("/var/lib/{C0D3F1A7-5E2B-4C8D-9A6F-3B1E7D2C4A90}/Devices.dev", {},
                                                           "not a packed file (no \"HC7\" mark)"));
      }},
     {"folder-dialog", [] { return new TFolderDialog; }},

@@ -58,6 +58,8 @@ TRunResult RunResult(const TDeviceReport& report)
         return TRunResult::Imported;
     case TImportOutcome::TooFewRecords:
         return TRunResult::TooFewRecords;
+    case TImportOutcome::NothingNew:
+        return TRunResult::NothingNew;
     case TImportOutcome::NotConnected:
         return TRunResult::NotConnected;
     case TImportOutcome::Failed:

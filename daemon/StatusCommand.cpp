@@ -52,6 +52,8 @@ std::string EntryText(const TRunHistoryEntry& entry)
         text += ", " + std::to_string(entry.Records) + " records into " + entry.File;
     else if (entry.Result == TRunResult::TooFewRecords)
         text += ", " + std::to_string(entry.Records) + " records left for the next import";
+    else if (entry.Result == TRunResult::NothingNew)
+        text += ", " + std::to_string(entry.Records) + " records on the terminal, none new";
     if (entry.Held > 0)
         text += ", " + std::to_string(entry.Held) + " held";
     if (!entry.Error.empty())

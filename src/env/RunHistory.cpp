@@ -14,9 +14,9 @@ namespace tarvik {
 
 namespace {
 
-constexpr std::array<TRunResult, 5> kResults = {TRunResult::Imported, TRunResult::TooFewRecords,
-                                                TRunResult::NotConnected, TRunResult::Failed,
-                                                TRunResult::NotStarted};
+constexpr std::array<TRunResult, 6> kResults = {TRunResult::Imported,     TRunResult::TooFewRecords,
+                                                TRunResult::NothingNew,   TRunResult::NotConnected,
+                                                TRunResult::Failed,       TRunResult::NotStarted};
 constexpr std::size_t kFields = 8;
 
 // `text` cut to at most `bytes`, never inside a UTF-8 character.
@@ -95,6 +95,8 @@ std::string_view RunResultWord(TRunResult result)
         return "imported";
     case TRunResult::TooFewRecords:
         return "too-few-records";
+    case TRunResult::NothingNew:
+        return "nothing-new";
     case TRunResult::NotConnected:
         return "not-connected";
     case TRunResult::Failed:

@@ -26,7 +26,7 @@ inline constexpr const char* kTriggerAutomatic = "automatic"; // the daily autom
 inline constexpr const char* kTriggerByHand = "import-now";   // `tarvik-service import-now`
 
 // How a device ended in a run.
-enum class TRunResult { Imported, TooFewRecords, NotConnected, Failed, NotStarted };
+enum class TRunResult { Imported, TooFewRecords, NothingNew, NotConnected, Failed, NotStarted };
 
 struct TRunHistoryEntry {
     std::string Time;    // when the run began, local "YYYY-MM-DD HH:MM:SS"; the same on every line of a run
@@ -39,14 +39,17 @@ struct TRunHistoryEntry {
     std::string Error;   // why it failed, if it did
 
     // Imported, or fewer records than an import takes: nothing is wrong with the device.
-    bool Succeeded() const { return Result == TRunResult::Imported || Result == TRunResult::TooFewRecords; }
+    bool Succeeded() const
+    {
+        return Result == TRunResult::Imported || Result == TRunResult::TooFewRecords || Result == TRunResult::NothingNew;
+    }
     bool operator==(const TRunHistoryEntry&) const = default;
 };
 
 std::string RunHistoryFilePath();
 
-// The result's word in the file: "imported", "too-few-records", "not-connected", "failed",
-// "not-started".
+// The result's word in the file: "imported", "too-few-records", "nothing-new", "not-connected",
+// "failed", "not-started".
 std::string_view RunResultWord(TRunResult result);
 
 // Appends the lines of one run and flushes them to disk before it returns (a line is TAB-separated:

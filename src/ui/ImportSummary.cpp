@@ -56,6 +56,9 @@ TImportLogLine SummaryLine(const TEnrollDevice& device, const TDeviceImportResul
         text += "لم يتم الإستيراد، عدد الحركات " + std::to_string(device.EnrollOperation.OperTotalEnrolls) +
                 " أقل من المطلوب";
         return Line(device.DeviceId, text, eltWarn);
+    case TImportOutcome::NothingNew:
+        text += "لا توجد حركات جديدة، لم يتم حفظ أي ملف";
+        return Line(device.DeviceId, text, eltOk);
     case TImportOutcome::NotConnected:
         text += "فشل الإستيراد، لم يتم الإتصال بالجهاز";
         return Line(device.DeviceId, text, eltError);

@@ -167,6 +167,29 @@ TEST_F(ServiceProgramTest, ImportNowFailsForATransferCutInTheMiddleAndHoldsWhatC
     EXPECT_EQ(history[1].Error, "");
 }
 
+// A terminal that keeps its log and gives new records only: a run that finds none new succeeds,
+// and the run history says so rather than counting a failure.
+TEST_F(ServiceProgramTest, ARunWithNothingNewIsNoFailure)
+{
+    auto& kept = AddTerminal("Kept", Answering(6));
+    devices[0].DeviceEmptySetting = kImportNewRecordsOnly;
+    WriteDevices();
+    std::string output;
+    ASSERT_EQ(Run({"import-now"}, &output), 0) << output;
+    ASSERT_EQ(Run({"import-now"}, &output), 0) << output;
+    EXPECT_TRUE(Contains(output, "Kept: 6 records on the terminal, none new; nothing written")) << output;
+    EXPECT_EQ(kept.RecordCount(), 6u);
+    EXPECT_EQ(OperationFiles(1).size(), 1u);
+
+    const auto history = ReadRunHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].Result, TRunResult::Imported);
+    EXPECT_EQ(history[1].Result, TRunResult::NothingNew);
+    EXPECT_TRUE(history[1].Succeeded());
+    EXPECT_EQ(history[1].Records, 6);
+    EXPECT_EQ(history[1].Error, "");
+}
+
 // Whatever keeps a run from starting: no terminal is contacted.
 TEST_F(ServiceProgramTest, ARunThatCannotStartContactsNoTerminal)
 {

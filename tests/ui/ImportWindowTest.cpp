@@ -415,6 +415,25 @@ TEST_F(ImportWindowTest, ARunEndsWithASummaryLinePerDeviceInItsColour)
     EXPECT_EQ(AllLogLines().filter(QRegularExpression(QStringLiteral("^──"))).size(), 2);
 }
 
+// A terminal that keeps its log and gives new records only: a second run finds nothing new, which
+// the summary says as a success.
+TEST_F(ImportWindowTest, ARunWithNothingNewSaysSoAsASuccess)
+{
+    AddTerminal("New only", Answering(6));
+    devices[0].DeviceEmptySetting = kImportNewRecordsOnly;
+    Open();
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_TRUE(Press("btnImport").isEmpty());
+    EXPECT_EQ(OperationFiles().size(), 1u);
+    const QStringList all = AllLogLines();
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.last(), QString(QChar(0x2067)) + QChar(0x2068) + QStringLiteral("New only") + QChar(0x2069) +
+                              QStringLiteral(" : لا توجد حركات جديدة، لم يتم حفظ أي ملف") + QChar(0x2069));
+    const QAbstractItemModel* log = Control<QListView>("lbLog")->model();
+    const auto colour = [log](int row) { return log->index(row, 0).data(Qt::ForegroundRole).value<QColor>(); };
+    EXPECT_EQ(colour(int(all.size()) - 1), colour(int(all.indexOf(all.filter(QStringLiteral("تم إستيراد")).first()))));
+}
+
 // A terminal that takes its time with every transfer, so that a run can be watched.
 sim::TerminalSimOptions Slow(std::size_t records)
 {

@@ -163,7 +163,10 @@ void TfrmOperations::BuildControls()
     chvPunches->setFixedHeight(kChartHeight);
     // Days run from the left, as on a calendar's line.
     chvPunches->setLayoutDirection(Qt::LeftToRight);
+    // The view comes with a chart of its own, which it gives up without deleting.
+    QChart* initial = chvPunches->chart();
     chvPunches->setChart(NewPunchesChart({}));
+    delete initial;
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));

@@ -1,6 +1,7 @@
-# Sourced by the scripts that run Windows programs under Wine: a fresh Wine prefix that goes with
-# the run, the simulator started on a free port, and the steps' one-line reports. The caller sets
-# `name` (its own name, for the messages) and `work` (a temporary folder that it removes).
+# Sourced by the scripts that package and run the Windows programs: the programs found in the
+# Windows build, a fresh Wine prefix that goes with the run, the simulator started on a free port,
+# and the steps' one-line reports. The caller sets `name` (its own name, for the messages) and,
+# to run programs, `work` (a temporary folder that it removes).
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -9,6 +10,15 @@ sim_fds=()
 
 fail() { echo "$name: $*" >&2; exit 1; }
 step() { echo "== $*"; }
+
+# The file of the Windows program NAME in the Windows build, which must hold exactly one.
+windows_program() {
+  local build=build/windows found
+  mapfile -t found < <(find "$build" -path "$build/_deps" -prune -o -path "$build/tests" -prune -o \
+    -type f -name "$1.exe" -print)
+  ((${#found[@]} == 1)) || fail "${#found[@]} files $1.exe in $build (one expected); run scripts/build-windows"
+  echo "${found[0]}"
+}
 
 # A new prefix in the work folder, booted; its drive C: is $WINEPREFIX/drive_c.
 wine_prefix() {
@@ -36,7 +46,7 @@ start_sim() {
   local fifo
   fifo="$(mktemp -u "$work/sim-port.XXXXXX")"
   mkfifo "$fifo"
-  timeout 900 "$@" --address 127.0.0.1 --port 0 "$@" >"$fifo" 2>>"$work/sim.log" &
+  timeout 900 "$@" --address 127.0.0.1 --port 0 >"$fifo" 2>>"$work/sim.log" &
   sim_pids+=($!)
   # Held open while the simulator runs, so that what it writes later never meets a closed pipe.
   local fd

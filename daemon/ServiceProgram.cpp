@@ -6,6 +6,8 @@
 #include "HelpFormat.h"
 #include "env/ProgramFolder.h"
 #include "service/FileVersion.h"
+#include "sys/ServiceProcess.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::daemon {
 
@@ -59,7 +61,15 @@ int ServiceMain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const auto& c) { return c->name == chosen.front()->get_name(); });
-    return (*command)->execute();
+    const char* service = (*command)->serviceName();
+    if (service == nullptr)
+        return (*command)->execute();
+    try {
+        return sys::RunAsService(service, [&] { return (*command)->execute(); });
+    } catch (const sys::ESystemError& e) {
+        err << kServiceExeName << ": " << e.what() << '\n';
+        return kExitFailure;
+    }
 }
 
 } // namespace tarvik::daemon

@@ -49,7 +49,7 @@ SERVICE_STATUS WaitForState(SC_HANDLE service, DWORD state)
 TEST(ServiceProcessTest, UnderTheServiceManagerItRunsReportsItsStatesAndStopsCleanly)
 {
     const test::TempDir folder;
-    const std::filesystem::path program = RunningProgram().parent_path() / "service_process_fixture.exe";
+    const std::filesystem::path program = RunningProgram().parent_path() / "sys_service_fixture.exe";
     const std::wstring command = L"\"" + program.wstring() + L"\" \"" + folder.path().wstring() + L"\"";
 
     const TServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));

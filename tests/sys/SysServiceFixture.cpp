@@ -1,4 +1,4 @@
-// A service program for the tests of this process as a service: service_process_fixture FOLDER.
+// A service program for the tests of this process as a service: sys_service_fixture FOLDER.
 // It writes in FOLDER "started" (where its log went) once it runs, reports itself ready, waits for
 // a request to stop, and writes "ended" as its run ends cleanly.
 #include <string>

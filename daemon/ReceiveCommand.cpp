@@ -7,9 +7,11 @@
 
 #include "Journal.h"
 #include "OptionChecks.h"
-#include "SignalWatcher.h"
-#include "SystemdNotify.h"
+#include "ServiceStop.h"
 #include "push/PushService.h"
+#include "service/SystemdUnit.h"
+#include "sys/ServiceProcess.h"
+#include "sys/StopRequests.h"
 
 namespace tarvik::daemon {
 
@@ -34,11 +36,16 @@ void ReceiveCommand::report(const std::string& message)
     FJournal.Write(eltError, message);
 }
 
+const char* ReceiveCommand::serviceName() const
+{
+    return kPushServiceName;
+}
+
 int ReceiveCommand::executeInFolder(const TServiceSettings&)
 {
-    // Asked for from the signals' thread, perhaps before the receiver exists: it is kept until it runs.
+    // Asked for from the requests' thread, perhaps before the receiver exists: it is kept until it runs.
     std::stop_source stop;
-    const TSignalWatcher signals(StopAsAService(FJournal, stop));
+    const sys::TStopRequests requests(StopAsAService(FJournal, stop));
 
     push::PushServiceOptions options;
     options.Journal = [this](TEnrollLogType type, const std::string& text) { FJournal.Write(type, text); };
@@ -51,7 +58,7 @@ int ReceiveCommand::executeInFolder(const TServiceSettings&)
         return (kExitFailure);
     }
     const std::string where = push::LoadPushListen().Address + " port " + std::to_string(service->Port());
-    NotifySystemd("READY=1\nSTATUS=Receiving on " + where);
+    sys::TellServiceReady("Receiving on " + where);
     FJournal.Write(eltInfo, "Receiving pushed records on " + where);
     service->Run(stop.get_token());
     if (!stop.stop_requested()) {

@@ -1,5 +1,3 @@
-#include <sys/file.h>
-
 #include <algorithm>
 #include <csignal>
 #include <set>

@@ -1,6 +1,5 @@
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include <csignal>
 #include <set>
@@ -90,23 +89,21 @@ TEST_F(ServiceProgramTest, ReceiveEndsAtOnceWhenStoppedAsItStarts)
 TEST_F(ServiceProgramTest, ReceiveThatCannotListenSaysWhyWithStatusOne)
 {
     // A port that another program listens on.
-    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(taken, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(::listen(taken, 1), 0);
-    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    namespace ip = boost::asio::ip;
+    boost::asio::io_context context;
+    ip::tcp::acceptor taken(context);
+    const ip::tcp::endpoint loopback(ip::address_v4::loopback(), 0);
+    taken.open(loopback.protocol());
+    // Without the address's reuse, which on Windows would let the receiver listen on the same port.
+    taken.bind(loopback);
+    taken.listen(1);
+    const std::string port = std::to_string(taken.local_endpoint().port());
     WriteSettings("_PushAddress=127.0.0.1\n_PushPort=" + port + "\n");
 
     std::string errors;
     EXPECT_EQ(Run({"receive"}, nullptr, &errors), 1) << errors;
     EXPECT_TRUE(Contains(errors, "<3>No pushed records can be received: cannot listen on 127.0.0.1 port " + port))
         << errors;
-    ::close(taken);
 }
 
 TEST_F(ServiceProgramTest, ReceiveWithBadArgumentsSaysWhyWithStatusTwo)

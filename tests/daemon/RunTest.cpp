@@ -1,7 +1,9 @@
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -99,6 +101,7 @@ TEST_F(ServiceProgramTest, RunImportsNothingWithTheAutomaticImportOff)
     EXPECT_TRUE(Watch(0).requests.empty());
 }
 
+#ifndef _WIN32
 // systemd's notification socket as systemd hands it to a service that it starts: a datagram socket
 // of the test's own, named in NOTIFY_SOCKET for the programs the test starts.
 class NotifySocket {
@@ -132,9 +135,13 @@ private:
     ScopedEnv FEnv;
     int FSocket = -1;
 };
+#endif
 
 TEST_F(ServiceProgramTest, RunAndReceiveTellSystemdThatTheyAreReadyWhatTheyDoAndThatTheyStop)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "systemd's notifications are Linux's; on Windows the service manager is told the states";
+#else
     WriteSettings();
     NotifySocket notify;
     const auto service = Start({"run"});
@@ -150,6 +157,7 @@ TEST_F(ServiceProgramTest, RunAndReceiveTellSystemdThatTheyAreReadyWhatTheyDoAnd
     receiver->Signal(SIGTERM);
     EXPECT_EQ(notify.Next(), "STOPPING=1");
     EXPECT_EQ(receiver->Wait(kBound), 0) << receiver->Errors();
+#endif
 }
 
 } // namespace

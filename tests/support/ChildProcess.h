@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,13 @@ public:
     // Reads until a line of standard error satisfies `match`, or the program ends, or `bound`
     // passes; true when the line came.
     bool WaitForErrorLine(const std::function<bool(const std::string&)>& match, Duration bound = kBound);
+    // POSIX: sends the signal. Windows, which has no signals: SIGTERM and SIGINT become the console's
+    // Ctrl+Break sent to the child's own process group, which the program takes as a request to stop
+    // (as it does Ctrl+C); any other signal kills it, as Kill does.
     void Signal(int signal);
+    // Ends the child and all it started at once (SIGKILL; on Windows its job is ended, with the exit
+    // status a POSIX shell gives a program that SIGKILL ended).
+    void Kill();
     // The child's process id while it has not been waited for; -1 after.
     pid_t Pid() const { return FPid; }
     // Reads both streams to their end and waits for the exit: the exit status, 128 + the signal
@@ -46,6 +53,8 @@ public:
     const std::string& Errors() const { return FErrors; }
 
 private:
+    // Whether its standard output may still bring something.
+    bool OutputOpen() const;
     // Reads what is there, waiting until `deadline` for something; false at the end of both streams
     // or at the deadline.
     bool ReadSome(std::chrono::steady_clock::time_point deadline);
@@ -54,8 +63,15 @@ private:
 
     pid_t FPid = -1;
     int FEndSignal = 0;
+#ifdef _WIN32
+    struct TWindows; // the child, its job and the threads that read its streams
+    std::unique_ptr<TWindows> FWindows;
+    bool FOutOpen = true;
+    bool FErrOpen = true;
+#else
     int FOut = -1;
     int FErr = -1;
+#endif
     std::string FOutput;
     std::string FErrors;
     std::size_t FOutputSeen = 0; // the part of FOutput already given line by line

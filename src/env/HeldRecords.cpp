@@ -26,7 +26,7 @@ std::string HeldFolderPath()
 
 std::string HeldRecordsFilePath(int32_t deviceId)
 {
-    return HeldFolderPath() + "/D" + std::to_string(deviceId) + ".held";
+    return HeldFolderPath() + sys::kSeparator + "D" + std::to_string(deviceId) + ".held";
 }
 
 void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records)

@@ -2,6 +2,7 @@
 #include <set>
 #include <sstream>
 
+#include "Processes.h"
 #include "ServiceTestSupport.h"
 
 namespace tarvik::test {
@@ -108,6 +109,8 @@ TEST_F(ServiceProgramTest, BackfillQueuesTheCommandForAPushDeviceAloneWithItsPer
 // sends the period again, and the spool still holds each record once.
 TEST_F(ServiceProgramTest, BackfillMakesThePushingTerminalSendThePeriodAgainWithoutDoublingTheSpool)
 {
+    if (!ChildrenHearStopRequests())
+        GTEST_SKIP() << kNoStopRequests;
     AddPushDevice("Gate P", "BACK");
     WriteDevices();
     int port = 0;

@@ -17,4 +17,11 @@ bool ProcessHasEnded(const std::string& pid)
     return ended;
 }
 
+bool ChildrenHearStopRequests()
+{
+    // Wine's own export, which Windows does not have.
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 } // namespace tarvik::test

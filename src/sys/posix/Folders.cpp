@@ -9,7 +9,7 @@ namespace tarvik::sys {
 
 int MakeFolder(const std::filesystem::path& folder, Permissions permissions)
 {
-    return ::mkdir(folder.c_str(), permissions) == 0 ? 0 : errno;
+    return ::mkdir(folder.c_str(), permissions & kUnixBits) == 0 ? 0 : errno;
 }
 
 int MayWriteIn(const std::filesystem::path& folder)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace tarvik::sys {
 
@@ -32,6 +33,12 @@ std::filesystem::path RunningProgram()
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : program;
+}
+
+std::filesystem::path PathFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
 } // namespace tarvik::sys

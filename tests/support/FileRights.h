@@ -12,7 +12,8 @@ namespace tarvik::test {
 std::string RightsOf(const std::filesystem::path& path);
 
 // The rights of a file that holds secrets (sys::kSecretFile): its owner's alone on Unix; full
-// control for BUILTIN\Administrators and LocalSystem alone on Windows.
+// control for BUILTIN\Administrators and LocalSystem alone on Windows; under Wine what Wine shows
+// of that (see the Windows implementation).
 std::string SecretRights();
 
 } // namespace tarvik::test

@@ -17,14 +17,23 @@ inline constexpr bool kUnixPermissions =
     true;
 #endif
 
-// A file that a reader holds open can be replaced by a rename (Windows refuses: MoveFileExW says
-// access denied, under Wine as on file systems without POSIX renames).
-inline constexpr bool kReplacesOpenFiles =
+// Whether the tests run under Wine, which has Windows' calls but not all of their behaviour.
 #ifdef _WIN32
-    false;
+bool RunsUnderWine();
 #else
-    true;
+inline bool RunsUnderWine()
+{
+    return false;
+}
 #endif
+
+// A file that a reader holds open can be replaced by a rename, the reader keeping the old file:
+// POSIX systems; Windows 10 1809 and later on NTFS with a POSIX rename. Wine 8 has no POSIX rename
+// (FileRenameInfoEx is an invalid parameter there) and refuses to replace an open file.
+inline bool ReplacesOpenFiles()
+{
+    return !RunsUnderWine();
+}
 
 // A death test's child is a fork of the test, with its folders and settings (on Windows it is a
 // new run of the program, which makes a program folder of its own).

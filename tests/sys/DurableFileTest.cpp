@@ -55,13 +55,14 @@ TEST_F(DurableFileTest, AWriterReplacesTheFileOnlyWhenItCommits)
 
 // A reader (the service, another window) may hold the file open while a writer replaces it. Where
 // the system replaces open files, the writer puts the new file in place and the reader goes on
-// reading the old one whole; where it refuses (Windows without POSIX renames), the write fails
-// naming the file, and the old file stays as it was.
+// reading the old one whole; where it refuses (Windows without POSIX renames: Wine, FAT, before
+// 1809), the write fails naming the file once a short wait has not freed it, the old file as it
+// was and no temporary file left.
 TEST_F(DurableFileTest, AReaderHoldingTheFileOpenGetsTheOldFileWholeAndNeverAMixture)
 {
     WriteFile(target, "old");
     const sys::File reader = sys::File::Open(target, sys::OpenMode::Read);
-    if (kReplacesOpenFiles) {
+    if (ReplacesOpenFiles()) {
         sys::WriteDurably(target, "new text");
         EXPECT_EQ(ReadFile(target), "new text");
         EXPECT_TRUE(reader.IsRemoved());

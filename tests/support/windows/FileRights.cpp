@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "Platform.h"
 #include "sys/SystemError.h"
 
 namespace tarvik::test {
@@ -69,6 +70,19 @@ std::string RightsOf(const std::filesystem::path& path)
 
 std::string SecretRights()
 {
+    if (RunsUnderWine()) {
+        // Wine 8 keeps no access list: it turns the one a file is made with into Unix permission
+        // bits (here the owner's alone) and shows a list made from those, LocalSystem and the
+        // owner (the running user) with full control, and nobody else.
+        HANDLE token = nullptr;
+        ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+        alignas(TOKEN_USER) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+        ::CloseHandle(token);
+        return "allow S-1-5-18 001f01ff; allow " + SidText(reinterpret_cast<TOKEN_USER*>(user)->User.Sid) +
+               " 001f01ff";
+    }
     // BUILTIN\Administrators and LocalSystem, each with FILE_ALL_ACCESS.
     return "protected; allow S-1-5-32-544 001f01ff; allow S-1-5-18 001f01ff";
 }

@@ -38,7 +38,6 @@ namespace {
 constexpr QSize kClientSize{900, 640};
 constexpr int kToolBarHeight = 41;
 constexpr int kChartHeight = 230;
-constexpr int kChartDays = 30;
 
 QString Text(const std::string& text)
 {
@@ -241,9 +240,7 @@ void TfrmOperations::StartListing()
     const auto today = static_cast<int32_t>(std::floor(Now()));
     Run([folder = FFolder, cache = FCache, today, this](const TBackgroundTask::TProgress& progress) {
         auto operations = ListOperations(folder, *cache, progress);
-        // The chart needs the days of the operations that reach into its period.
-        LearnDays(folder, operations, today - kChartDays + 1, *cache, progress);
-        TPunchesPerDay punches = PunchesPerDay(operations, today, kChartDays);
+        TPunchesPerDay punches = CountPunchesPerDay(folder, operations, *cache, today, kRecentDays, progress);
         return std::function<void()>(
             [this, operations = std::move(operations), punches = std::move(punches)]() mutable {
                 Listed(std::move(operations), std::move(punches));

@@ -6,6 +6,8 @@
 #include "HelpFormat.h"
 #include "env/ProgramFolder.h"
 #include "service/FileVersion.h"
+#include "sys/Folders.h"
+#include "sys/PathText.h"
 
 namespace tarvik::daemon {
 
@@ -27,7 +29,9 @@ int ServiceMain(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto commands = AllCommands(out, err);
     CLI::App app(kDescription, kServiceExeName);
     app.formatter(std::make_shared<THelpFormat>());
-    app.set_version_flag("--version", [] { return std::string(kServiceExeName) + " " + FileVersionText("/proc/self/exe"); });
+    app.set_version_flag("--version", [] {
+        return std::string(kServiceExeName) + " " + FileVersionText(sys::Utf8(sys::RunningProgram()));
+    });
     app.require_subcommand(0, 1);
     for (const auto& command : commands)
         command->declare(*app.add_subcommand(command->name, command->description));

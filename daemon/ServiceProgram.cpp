@@ -8,6 +8,8 @@
 #include "service/FileVersion.h"
 #include "sys/Folders.h"
 #include "sys/PathText.h"
+#include "sys/ServiceProcess.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::daemon {
 
@@ -63,7 +65,15 @@ int ServiceMain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const auto& c) { return c->name == chosen.front()->get_name(); });
-    return (*command)->execute();
+    const char* service = (*command)->serviceName();
+    if (service == nullptr)
+        return (*command)->execute();
+    try {
+        return sys::RunAsService(service, [&] { return (*command)->execute(); });
+    } catch (const sys::ESystemError& e) {
+        err << kServiceExeName << ": " << e.what() << '\n';
+        return kExitFailure;
+    }
 }
 
 } // namespace tarvik::daemon

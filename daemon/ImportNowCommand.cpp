@@ -6,8 +6,8 @@
 #include "GroupedLines.h"
 #include "ImportJob.h"
 #include "OptionChecks.h"
-#include "SignalWatcher.h"
 #include "env/RunHistory.h"
+#include "sys/StopRequests.h"
 
 namespace tarvik::daemon {
 
@@ -52,7 +52,7 @@ void ImportNowCommand::report(const std::string& message)
 int ImportNowCommand::executeInFolder(const TServiceSettings& settings)
 {
     std::stop_source stop;
-    const TSignalWatcher signals([&](int) {
+    const sys::TStopRequests requests([&] {
         report("Stopping: no further device starts, and a transfer under way gives up");
         stop.request_stop();
     });

@@ -7,9 +7,10 @@
 
 #include "Journal.h"
 #include "OptionChecks.h"
-#include "SignalWatcher.h"
+#include "ServiceStop.h"
 #include "SystemdNotify.h"
 #include "push/PushService.h"
+#include "sys/StopRequests.h"
 
 namespace tarvik::daemon {
 
@@ -36,9 +37,9 @@ void ReceiveCommand::report(const std::string& message)
 
 int ReceiveCommand::executeInFolder(const TServiceSettings&)
 {
-    // Asked for from the signals' thread, perhaps before the receiver exists: it is kept until it runs.
+    // Asked for from the requests' thread, perhaps before the receiver exists: it is kept until it runs.
     std::stop_source stop;
-    const TSignalWatcher signals(StopAsAService(FJournal, stop));
+    const sys::TStopRequests requests(StopAsAService(FJournal, stop));
 
     push::PushServiceOptions options;
     options.Journal = [this](TEnrollLogType type, const std::string& text) { FJournal.Write(type, text); };

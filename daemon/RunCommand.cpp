@@ -6,7 +6,7 @@
 
 #include "ImportJob.h"
 #include "ProgramFolderCommand.h"
-#include "SignalWatcher.h"
+#include "ServiceStop.h"
 #include "SystemdNotify.h"
 #include "env/DevicesFile.h"
 #include "env/LocaleTime.h"
@@ -15,6 +15,7 @@
 #include "env/RunHistory.h"
 #include "env/Settings.h"
 #include "import/ImportSchedule.h"
+#include "sys/StopRequests.h"
 
 namespace tarvik::daemon {
 
@@ -59,7 +60,7 @@ RunCommand::RunCommand(std::ostream& out, std::ostream& err)
 int RunCommand::execute()
 {
     std::stop_source stop;
-    const TSignalWatcher signals(StopAsAService(FJournal, stop));
+    const sys::TStopRequests requests(StopAsAService(FJournal, stop));
     TJobOutput output;
     output.message = [this](TEnrollLogType type, const std::string& text) { FJournal.Write(type, text); };
     output.devices.line = [this](std::size_t, const std::string& device, TEnrollLogType type, const std::string& text) {

@@ -1,39 +1,23 @@
 // tarvik-terminal-sim: one simulated fingerprint terminal on TCP and UDP of one port.
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <iostream>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 
 #include "PushTerminal.h"
 #include "SimOptions.h"
 #include "TerminalSim.h"
+#include "sys/StopRequests.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-// Blocks the stop signals in every thread, so that the main thread can wait for them.
-sigset_t BlockStopSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
-}
-
 // Plays a pushing terminal, reporting on standard output, until it is done or stopped.
 int RunPushMode(tarvik::sim::PushTerminalOptions& push)
 {
-    const sigset_t stopSignals = BlockStopSignals();
-    static std::stop_source stop;
-    std::thread([stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        stop.request_stop();
-    }).detach();
+    std::stop_source stop;
+    const tarvik::sys::TStopRequests requests([&stop] { stop.request_stop(); });
     push.report = [](const std::string& line) { std::cout << line << std::endl; };
     try {
         tarvik::sim::RunPushTerminal(push, stop.get_token());
@@ -154,12 +138,11 @@ int main(int argc, char** argv)
         std::cerr << line << '\n';
     };
 
-    const sigset_t stopSignals = BlockStopSignals();
+    tarvik::sys::TStopRequests requests;
     try {
         TerminalSim sim(options);
         std::cout << sim.Port() << std::endl;
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+        requests.Wait();
     } catch (const std::exception& e) {
         std::cerr << "tarvik-terminal-sim: " << e.what() << '\n';
         return 1;

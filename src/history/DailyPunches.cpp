@@ -32,6 +32,13 @@ TPunchesPerDay PunchesPerDay(const std::vector<TOperationSummary>& operations, i
     return result;
 }
 
+TPunchesPerDay CountPunchesPerDay(const std::string& folder, std::vector<TOperationSummary>& operations,
+                                  TOperationCache& cache, int32_t today, int days, const TListProgress& progress)
+{
+    LearnDays(folder, operations, today - days + 1, cache, progress);
+    return PunchesPerDay(operations, today, days);
+}
+
 std::vector<TDevicePunches> SilentDevices(const TPunchesPerDay& punches, int silentDays)
 {
     std::vector<TDevicePunches> silent;
@@ -43,6 +50,12 @@ std::vector<TDevicePunches> SilentDevices(const TPunchesPerDay& punches, int sil
             silent.push_back(device);
     }
     return silent;
+}
+
+int DaysSinceLastPunch(const TDevicePunches& device)
+{
+    const auto last = std::find_if(device.PerDay.rbegin(), device.PerDay.rend(), [](int64_t n) { return n > 0; });
+    return static_cast<int>(last - device.PerDay.rbegin());
 }
 
 } // namespace tarvik

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "history/OperationList.h"
 #include "history/OperationSummary.h"
 
 namespace tarvik {
+
+// The days that the chart of punches and the rule of silent terminals look back over.
+inline constexpr int kRecentDays = 30;
 
 // One terminal's punches on each day of a period.
 struct TDevicePunches {
@@ -22,10 +26,20 @@ struct TPunchesPerDay {
     int32_t FirstDay = 0;
     std::vector<TDevicePunches> Devices;
 };
-TPunchesPerDay PunchesPerDay(const std::vector<TOperationSummary>& operations, int32_t today, int days = 30);
+TPunchesPerDay PunchesPerDay(const std::vector<TOperationSummary>& operations, int32_t today, int days = kRecentDays);
+
+// The same for operations listed from `folder`, whose records are read first where their header
+// does not tell their days (LearnDays): the days learnt are kept in the cache and in `operations`.
+TPunchesPerDay CountPunchesPerDay(const std::string& folder, std::vector<TOperationSummary>& operations,
+                                  TOperationCache& cache, int32_t today, int days = kRecentDays,
+                                  const TListProgress& progress = {});
 
 // The terminals that punched in the period but not on its last `silentDays` days: a terminal
 // that stopped sending.
 std::vector<TDevicePunches> SilentDevices(const TPunchesPerDay& punches, int silentDays = 2);
+
+// How many days before the period's last day the terminal last punched; none in the period: its
+// length.
+int DaysSinceLastPunch(const TDevicePunches& device);
 
 } // namespace tarvik

@@ -8,11 +8,14 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 
+#include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "history/DailyPunches.h"
 #include "history/OperationList.h"
 #include "import/ProgramStatus.h"
 #include "sdk/SdkRegistration.h"
@@ -20,6 +23,7 @@
 #include "service/SystemdUnit.h"
 #include "sys/SystemError.h"
 #include "ui/AboutBox.h"
+#include "ui/BackgroundTask.h"
 #include "ui/DevicesWindow.h"
 #include "ui/FileErrorText.h"
 #include "ui/ImportWindow.h"
@@ -39,7 +43,7 @@ namespace tarvik {
 namespace {
 
 // Taller than the four buttons need: the status area takes the bottom.
-constexpr QSize kWindowSize{480, 460};
+constexpr QSize kWindowSize{480, 479};
 constexpr int kToolBarHeight = 41;
 constexpr QSize kToolButtonSize{49, 39};
 constexpr QSize kToolPictureSize{22, 22};
@@ -57,8 +61,10 @@ void PlaceOnToolBar(QWidget* control, int fromLeft, QSize size)
 } // namespace
 
 TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent)
-    : QWidget(parent), FServiceBackend(control.backend), FOperationCache(std::make_shared<TOperationCache>())
+    : QWidget(parent), FServiceBackend(control.backend), FOperationCache(std::make_shared<TOperationCache>()),
+      FSilentCheck(new TBackgroundTask(this))
 {
+    FSilentCheck->setObjectName(QStringLiteral("tskSilentDevices"));
     BuildControls();
     LoadSettings();
     ServiceManager = std::make_unique<TServiceManager>(control, std::make_unique<TQtServiceTimer>(),
@@ -77,6 +83,9 @@ TfrmMain::TfrmMain(const ServiceControl& control, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    // Stops a reading of the operation files and drops what it would report, before the status
+    // and the device list it reports to go.
+    delete FSilentCheck;
     FDevicesList.reset();
     // The service may write the folder of imported data that the settings now name (a sandboxed
     // service writes nothing else outside the program folder); refused, its import says so.
@@ -241,6 +250,41 @@ void TfrmMain::RefreshStatus()
 {
     pnlStatus->Show(
         ReadProgramStatus(*ServiceManager, *FReceiverService, *FDevicesList, std::chrono::system_clock::now()));
+    CheckSilentDevices();
+}
+
+bool TfrmMain::isCheckingSilentDevices() const
+{
+    return FSilentCheck->isRunning();
+}
+
+void TfrmMain::CheckSilentDevices()
+{
+    if (FSilentCheck->isRunning())
+        return;
+    const auto today = static_cast<int32_t>(std::floor(Now()));
+    // Through the cache that the history window fills too: after the first reading only new and
+    // changed files are read.
+    FSilentCheck->Start(
+        [this, folder = ImportedDataDir, cache = FOperationCache, today](const TBackgroundTask::TProgress& progress) {
+            std::vector<TOperationSummary> operations = ListOperations(folder, *cache, progress);
+            std::vector<TDevicePunches> silent =
+                SilentDevices(CountPunchesPerDay(folder, operations, *cache, today, kRecentDays, progress));
+            return std::function<void()>([this, silent = std::move(silent)] { ShowSilentDevices(silent); });
+        });
+}
+
+void TfrmMain::ShowSilentDevices(const std::vector<TDevicePunches>& silent)
+{
+    // Named as the device list names them now; a device removed from the list or taken out of
+    // the imports is silent on purpose.
+    std::vector<TSilentDevice> named;
+    for (const TDevicePunches& device : silent) {
+        const int32_t index = FDevicesList->IndexOfId(device.DeviceId);
+        if (index >= 0 && (*FDevicesList)[index].DeviceActive)
+            named.push_back({(*FDevicesList)[index].DeviceName, DaysSinceLastPunch(device)});
+    }
+    pnlStatus->ShowSilentDevices(named);
 }
 
 void TfrmMain::serviceActionClick(TService_Status seen)

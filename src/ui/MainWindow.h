@@ -1,15 +1,17 @@
 #pragma once
 // TfrmMain: the main window, a small borderless panel with four large buttons (import, devices,
-// settings, the history of imports) under a tool bar, and under them the status of the work done in the background (the
-// service, the last and next automatic import, the push terminals), refreshed every few seconds
-// and after each window it opens. It owns the background service manager and the device list that
-// the other windows work on, and keeps the device list file in step with every change of the
-// list. At creation it stops the background service; at destruction it starts it again when the
-// automatic import is on. Closing it ends the program.
+// settings, the history of imports) under a tool bar, and under them the status of the work done
+// in the background (the service, the last and next automatic import, the devices that stopped
+// sending, the push terminals), refreshed every few seconds and after each window it opens. It
+// owns the background service manager and the device list that the other windows work on, and
+// keeps the device list file in step with every change of the list. At creation it stops the
+// background service; at destruction it starts it again when the automatic import is on. Closing
+// it ends the program.
 
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "service/ServiceManager.h"
 #include "service/ServiceRoutines.h"
@@ -23,12 +25,14 @@ class QTimer;
 
 namespace tarvik {
 
+class TBackgroundTask;
 class TEnrollDevicesList;
 class TOperationCache;
 class TServiceManager;
 class TSTButton;
 class TSTPanel;
 class TMainWindowStatus;
+struct TDevicePunches;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -41,8 +45,11 @@ public:
     // The program's device list, which the import and devices windows work on.
     TEnrollDevicesList& DevicesList() { return *FDevicesList; }
 
-    // Reads the status afresh and shows it.
+    // Reads the status afresh and shows it; the devices that stopped sending follow once the
+    // operation files have been read off the window's thread.
     void RefreshStatus();
+    // The operation files are being read for the devices that stopped sending.
+    bool isCheckingSilentDevices() const;
 
     // How often the status is read while the window is open.
     static constexpr int kStatusRefreshMs = 5000;
@@ -55,6 +62,10 @@ private:
     void LoadDeviceList();
     void saveDeviceList();
     void serviceActionClick(TService_Status seen);
+    // Starts reading the operation files for the devices that stopped sending, unless a reading
+    // is under way.
+    void CheckSilentDevices();
+    void ShowSilentDevices(const std::vector<TDevicePunches>& silent);
 
     void FormCreate();
     void btnCloseClick();
@@ -76,6 +87,7 @@ private:
     std::shared_ptr<ServiceBackend> FServiceBackend;
     std::unique_ptr<TEnrollDevicesList> FDevicesList;
     std::shared_ptr<TOperationCache> FOperationCache;
+    TBackgroundTask* FSilentCheck;
 
     TSTPanel* pnlToolBar;
     TSTButton* btnClose;

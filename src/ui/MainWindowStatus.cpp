@@ -75,6 +75,41 @@ QString StateWord(TService_Status state, bool feminine)
     return QStringLiteral("قيد التشغيل أو الإيقاف");
 }
 
+// A device in a row that names devices: its line as the tool tip lists it, and as the row shows it.
+struct TNamedDevice {
+    QString line;
+    QString shown;
+};
+
+// `heading`, then as many devices as the row holds and how many more; the tool tip has them all.
+void ShowDevices(QLabel* row, const QString& heading, const std::vector<TNamedDevice>& devices)
+{
+    const QString separator = QStringLiteral("، ");
+    const auto others = [](std::size_t n) {
+        return QStringLiteral("و") +
+               Count(static_cast<long long>(n), "جهاز آخر", "جهازان آخران", "أجهزة أخرى", "جهازا آخر");
+    };
+    const QFontMetrics metrics(row->font());
+    QString shown = heading.toHtmlEscaped();
+    QString plain = heading;
+    QStringList lines;
+    for (const TNamedDevice& device : devices)
+        lines << device.line;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const QString lead = i > 0 ? separator : QString();
+        const std::size_t after = devices.size() - i - 1;
+        const QString needed = plain + lead + devices[i].line + (after > 0 ? separator + others(after) : QString());
+        if (i > 0 && metrics.horizontalAdvance(needed) > row->width()) {
+            shown += separator + others(after + 1);
+            break;
+        }
+        shown += lead + devices[i].shown;
+        plain += lead + devices[i].line;
+    }
+    row->setText(shown);
+    row->setToolTip(lines.join(QLatin1Char('\n')));
+}
+
 QLabel* Row(const char* name, int row, int width, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -108,7 +143,7 @@ QString HeardAgoText(std::optional<std::chrono::seconds> ago)
 TMainWindowStatus::TMainWindowStatus(int width, QWidget* parent)
     : TSTPanel(QStringLiteral("pnlStatus"), TRole::Group, parent)
 {
-    static_assert(kStatusHeight == 5 * kRowHeight + 2 * kMargin);
+    static_assert(kStatusHeight == 6 * kRowHeight + 2 * kMargin);
     setFont(ProgramFontPixels(TFontFace::Tahoma, 12));
     resize(width, kStatusHeight);
     width -= 2 * kMargin;
@@ -123,23 +158,26 @@ TMainWindowStatus::TMainWindowStatus(int width, QWidget* parent)
     lblLastRun->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(lblLastRun, &QLabel::linkActivated, this, [this] { ShowFailedDevices(); });
     lblNextRun = Row("lblNextRun", 2, width, this);
-    lblReceiver = Row("lblReceiver", 3, width, this);
-    lblPushDevices = Row("lblPushDevices", 4, width, this);
+    lblSilentDevices = Row("lblSilentDevices", 3, width, this);
+    lblSilentDevices->hide();
+    lblReceiver = Row("lblReceiver", 4, width, this);
+    lblPushDevices = Row("lblPushDevices", 5, width, this);
     lblFirstSteps = Row("lblFirstSteps", 1, width, this);
     lblFirstSteps->setTextFormat(Qt::PlainText);
     lblFirstSteps->setWordWrap(true);
-    lblFirstSteps->resize(width, 4 * kRowHeight);
+    lblFirstSteps->resize(width, 5 * kRowHeight);
     lblFirstSteps->setAlignment(Qt::AlignTop | Qt::AlignLeading);
 }
 
 void TMainWindowStatus::Show(const TProgramStatus& status)
 {
     ShowService(status.Service);
-    const bool firstDay = status.Devices == 0;
-    lblFirstSteps->setVisible(firstDay);
+    FFirstSteps = status.Devices == 0;
+    lblFirstSteps->setVisible(FFirstSteps);
     for (QLabel* row : {lblLastRun, lblNextRun, lblReceiver, lblPushDevices})
-        row->setVisible(!firstDay);
-    if (firstDay) {
+        row->setVisible(!FFirstSteps);
+    lblSilentDevices->setVisible(!FFirstSteps && FSilentKnown);
+    if (FFirstSteps) {
         lblFirstSteps->setText(QStringLiteral("لم يتم تعريف أي جهاز بعد. إبدأ بتعريف الأجهزة من زر \"تعريف الأجهزة\"، "
                                               "ثم حدد مسار حفظ البيانات ووقت الإستيراد التلقائي من \"الإعدادات\"."));
         return;
@@ -211,35 +249,35 @@ void TMainWindowStatus::ShowReceiver(const TProgramStatus& status)
     lblReceiver->setText(QStringLiteral("مستقبل البيانات من الأجهزة: ") +
                          Coloured(StateWord(status.Receiver, false), status.Receiver == stRunning ? kGood : kBad));
     lblPushDevices->setVisible(!status.PushDevices.empty());
-    // As many devices as the row holds, then how many more; the tool tip has them all.
-    const QString separator = QStringLiteral("، ");
-    const auto others = [](std::size_t n) {
-        return QStringLiteral("و") + Count(static_cast<long long>(n), "جهاز آخر", "جهازان آخران", "أجهزة أخرى",
-                                           "جهازا آخر");
-    };
-    const QFontMetrics metrics(lblPushDevices->font());
-    QString shown = QStringLiteral("آخر إتصال: ");
-    QString plain = shown;
-    QStringList lines;
-    for (const TPushDeviceHeard& device : status.PushDevices)
-        lines << Isolated(device.Name) + QStringLiteral(": ") + HeardAgoText(device.Ago);
-    for (std::size_t i = 0; i < status.PushDevices.size(); ++i) {
-        const TPushDeviceHeard& device = status.PushDevices[i];
-        const QString lead = i > 0 ? separator : QString();
-        const std::size_t after = status.PushDevices.size() - i - 1;
-        const QString needed = plain + lead + lines[static_cast<qsizetype>(i)] +
-                               (after > 0 ? separator + others(after) : QString());
-        if (i > 0 && metrics.horizontalAdvance(needed) > lblPushDevices->width()) {
-            shown += separator + others(after + 1);
-            break;
-        }
+    std::vector<TNamedDevice> devices;
+    for (const TPushDeviceHeard& device : status.PushDevices) {
         const bool lately = device.Ago && *device.Ago <= kHeardLately;
-        shown += lead + Isolated(device.Name).toHtmlEscaped() + QStringLiteral(": ") +
-                 Coloured(HeardAgoText(device.Ago), lately ? kGood : kBad);
-        plain += lead + lines[static_cast<qsizetype>(i)];
+        const QString ago = HeardAgoText(device.Ago);
+        devices.push_back(
+            {Isolated(device.Name) + QStringLiteral(": ") + ago,
+             Isolated(device.Name).toHtmlEscaped() + QStringLiteral(": ") + Coloured(ago, lately ? kGood : kBad)});
     }
-    lblPushDevices->setText(shown);
-    lblPushDevices->setToolTip(lines.join(QLatin1Char('\n')));
+    ShowDevices(lblPushDevices, QStringLiteral("آخر إتصال: "), devices);
+}
+
+void TMainWindowStatus::ShowSilentDevices(const std::vector<TSilentDevice>& silent)
+{
+    FSilentKnown = true;
+    lblSilentDevices->setVisible(!FFirstSteps);
+    const QString heading = QStringLiteral("أجهزة توقفت عن الإرسال: ");
+    if (silent.empty()) {
+        // Said rather than hidden: a row that is missing cannot tell "none" from "not looked".
+        lblSilentDevices->setText(heading.toHtmlEscaped() + Coloured(QStringLiteral("لا يوجد"), kGood));
+        lblSilentDevices->setToolTip(QStringLiteral("كل جهاز أرسل حركات خلال آخر 30 يوما أرسل حركات اليوم أو أمس"));
+        return;
+    }
+    std::vector<TNamedDevice> devices;
+    for (const TSilentDevice& device : silent) {
+        const QString since = HeardAgoText(std::chrono::days(device.DaysAgo));
+        devices.push_back({Isolated(device.Name) + QLatin1Char(' ') + since,
+                           Isolated(device.Name).toHtmlEscaped() + QLatin1Char(' ') + Coloured(since, kBad)});
+    }
+    ShowDevices(lblSilentDevices, heading, devices);
 }
 
 void TMainWindowStatus::ShowFailedDevices()

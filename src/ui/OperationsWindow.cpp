@@ -38,7 +38,6 @@ namespace {
 constexpr QSize kClientSize{900, 640};
 constexpr int kToolBarHeight = 41;
 constexpr int kChartHeight = 230;
-constexpr int kChartDays = 30;
 
 QString Text(const std::string& text)
 {
@@ -94,14 +93,16 @@ QTableView* Table(const QString& objectName, QWidget* parent)
 
 TfrmOperations::TfrmOperations(std::string folder, std::shared_ptr<TOperationCache> cache, QWidget* parent)
     : TSTForm(QStringLiteral("frmOperations"), TFrame::Framed, parent), FFolder(std::move(folder)),
-      FCache(std::move(cache)), FTask(new TBackgroundTask(this))
+      FCache(std::move(cache)), FTask(new TBackgroundTask(this)), FChartTask(new TBackgroundTask(this))
 {
     BuildControls();
-    connect(FTask, &TBackgroundTask::progress, this, [this](qulonglong done, qulonglong total) {
-        prgReading->setMaximum(static_cast<int>(total));
-        prgReading->setValue(static_cast<int>(done));
-    });
-    connect(FTask, &TBackgroundTask::finished, prgReading, &QWidget::hide);
+    for (TBackgroundTask* task : {FTask, FChartTask}) {
+        connect(task, &TBackgroundTask::progress, this, [this](qulonglong done, qulonglong total) {
+            prgReading->setMaximum(static_cast<int>(total));
+            prgReading->setValue(static_cast<int>(done));
+        });
+        connect(task, &TBackgroundTask::finished, this, [this] { prgReading->setVisible(isReading()); });
+    }
     StartListing();
 }
 
@@ -223,38 +224,43 @@ void TfrmOperations::BuildControls()
     connect(btnExport, &QPushButton::clicked, this, &TfrmOperations::btnExportClick);
 }
 
-void TfrmOperations::Run(TBackgroundTask::TWork work)
+void TfrmOperations::Run(TBackgroundTask& task, TBackgroundTask::TWork work)
 {
     prgReading->setRange(0, 0);
     prgReading->show();
-    FTask->Start(std::move(work));
+    task.Start(std::move(work));
 }
 
 bool TfrmOperations::isReading() const
 {
-    return FTask->isRunning();
+    return FTask->isRunning() || FChartTask->isRunning();
 }
 
 void TfrmOperations::StartListing()
 {
     lblProgress->setText(QStringLiteral("قراءة ملفات العمليات..."));
     const auto today = static_cast<int32_t>(std::floor(Now()));
-    Run([folder = FFolder, cache = FCache, today, this](const TBackgroundTask::TProgress& progress) {
+    Run(*FTask, [folder = FFolder, cache = FCache, today, this](const TBackgroundTask::TProgress& progress) {
         auto operations = ListOperations(folder, *cache, progress);
-        // The chart needs the days of the operations that reach into its period.
-        LearnDays(folder, operations, today - kChartDays + 1, *cache, progress);
-        TPunchesPerDay punches = PunchesPerDay(operations, today, kChartDays);
-        return std::function<void()>(
-            [this, operations = std::move(operations), punches = std::move(punches)]() mutable {
-                Listed(std::move(operations), std::move(punches));
-            });
+        return std::function<void()>([this, operations = std::move(operations), today]() mutable {
+            Listed(std::move(operations));
+            StartCounting(today);
+        });
     });
 }
 
-void TfrmOperations::Listed(std::vector<TOperationSummary> operations, TPunchesPerDay punches)
+void TfrmOperations::StartCounting(int32_t today)
+{
+    Run(*FChartTask, [folder = FFolder, cache = FCache, operations = FOperations, today,
+                      this](const TBackgroundTask::TProgress& progress) mutable {
+        TPunchesPerDay punches = CountPunchesPerDay(folder, operations, *cache, today, kRecentDays, progress);
+        return std::function<void()>([this, punches = std::move(punches)]() mutable { Counted(std::move(punches)); });
+    });
+}
+
+void TfrmOperations::Listed(std::vector<TOperationSummary> operations)
 {
     FOperations = std::move(operations);
-    FPunches = std::move(punches);
     std::map<int32_t, std::string> devices;
     for (auto it = FOperations.rbegin(); it != FOperations.rend(); ++it)
         if (it->Error.empty())
@@ -266,14 +272,19 @@ void TfrmOperations::Listed(std::vector<TOperationSummary> operations, TPunchesP
         for (const auto& [id, name] : devices)
             cmbDevice->addItem(QStringLiteral("%1 - %2").arg(id).arg(Text(name)), id);
     }
+    ApplyFilters();
+    lblProgress->setText(QStringLiteral("عدد العمليات: %1").arg(FOperations.size()));
+}
+
+void TfrmOperations::Counted(TPunchesPerDay punches)
+{
+    FPunches = std::move(punches);
     QChart* old = chvPunches->chart();
     chvPunches->setChart(NewPunchesChart(FPunches));
     delete old;
     const QString silent = SilentDevicesText(SilentDevices(FPunches));
     lblSilent->setText(silent);
     lblSilent->setVisible(!silent.isEmpty());
-    ApplyFilters();
-    lblProgress->setText(QStringLiteral("عدد العمليات: %1").arg(FOperations.size()));
 }
 
 bool TfrmOperations::InRange(double from, double to) const
@@ -331,7 +342,8 @@ void TfrmOperations::ApplyFilters()
 void TfrmOperations::OpenOperation(int row)
 {
     const QStandardItem* item = FOperationsModel->item(row, 6);
-    if (!item || isReading())
+    // The chart's counting may go on meanwhile.
+    if (!item || FTask->isRunning())
         return;
     const TOperationSummary& op = FShown[item->data(Qt::UserRole + 1).toULongLong()];
     if (!op.Error.empty())
@@ -339,7 +351,7 @@ void TfrmOperations::OpenOperation(int row)
     const std::string path = (std::filesystem::path(FFolder) / op.FileName).string();
     lblProgress->setText(QStringLiteral("قراءة الملف %1...").arg(Text(op.FileName)));
     const int32_t deviceId = op.DeviceId;
-    Run([this, path, deviceId](const TBackgroundTask::TProgress&) {
+    Run(*FTask, [this, path, deviceId](const TBackgroundTask::TProgress&) {
         auto records = std::make_shared<TOperationRecords>();
         const std::string error = ReadOperationRecords(path, *records);
         return std::function<void()>([this, records, error, deviceId] {
@@ -359,7 +371,7 @@ void TfrmOperations::OpenOperation(int row)
 
 void TfrmOperations::SearchEmployee()
 {
-    if (isReading() || edtSearch->text().isEmpty())
+    if (FTask->isRunning() || edtSearch->text().isEmpty())
         return;
     const int32_t empId = edtSearch->text().toInt();
     std::vector<std::string> paths;
@@ -369,7 +381,7 @@ void TfrmOperations::SearchEmployee()
     const double low = DayCount(dtFrom);
     const double high = DayCount(dtTo);
     lblProgress->setText(QStringLiteral("البحث عن الموظف %1...").arg(empId));
-    Run([this, paths, empId, low, high](const TBackgroundTask::TProgress& progress) {
+    Run(*FTask, [this, paths, empId, low, high](const TBackgroundTask::TProgress& progress) {
         std::vector<TRecordsModel::TRow> rows;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             if (!progress(i, paths.size()))

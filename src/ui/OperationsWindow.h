@@ -6,7 +6,8 @@
 // shown, shows a device's held records on a tab of their own, and exports the records shown as CSV.
 //
 // Files are read off the window's thread (TBackgroundTask) with a progress line; only each file's
-// header is read for the list, and what was read is kept in a cache that outlives the window.
+// header is read for the list, which shows before the chart's counting (the records of operations
+// that span days) ends; what was read is kept in a cache that outlives the window.
 
 #include <QDate>
 #include <memory>
@@ -42,7 +43,7 @@ public:
     TfrmOperations(std::string folder, std::shared_ptr<TOperationCache> cache, QWidget* parent = nullptr);
     ~TfrmOperations() override;
 
-    // Files are being read.
+    // Files are being read, for the list, the chart or the records.
     bool isReading() const;
     // The operations the list shows (after the filters), in its order.
     const std::vector<TOperationSummary>& ShownOperations() const { return FShown; }
@@ -56,10 +57,13 @@ public:
 
 private:
     void BuildControls();
-    // Starts a reading with the progress line shown.
-    void Run(TBackgroundTask::TWork work);
+    // Starts a reading on `task` with the progress line shown.
+    void Run(TBackgroundTask& task, TBackgroundTask::TWork work);
     void StartListing();
-    void Listed(std::vector<TOperationSummary> operations, TPunchesPerDay punches);
+    void Listed(std::vector<TOperationSummary> operations);
+    // Counts the punches per day of the operations listed, off the window's thread.
+    void StartCounting(int32_t today);
+    void Counted(TPunchesPerDay punches);
     void ApplyFilters();
     void ShowHeldRecords(int32_t deviceId);
     void ShowRecords(std::vector<TRecordsModel::TRow> rows, const QString& what);
@@ -74,6 +78,8 @@ private:
     TPunchesPerDay FPunches;
 
     TBackgroundTask* FTask;
+    // The chart's counting, beside the list's work, so that the list can be used meanwhile.
+    TBackgroundTask* FChartTask;
     TSTPanel* pnlToolBar;
     QComboBox* cmbDevice;
     QDateEdit* dtFrom;

@@ -37,7 +37,7 @@ QChart* NewPunchesChart(const TPunchesPerDay& punches)
     chart->addSeries(series);
 
     QStringList days;
-    const std::size_t count = punches.Devices.empty() ? 30 : punches.Devices.front().PerDay.size();
+    const std::size_t count = punches.Devices.empty() ? kRecentDays : punches.Devices.front().PerDay.size();
     for (std::size_t i = 0; i < count; ++i) {
         const DateTimeParts parts = DecodeDateTime(punches.FirstDay + static_cast<double>(i));
         days << QStringLiteral("%1/%2")

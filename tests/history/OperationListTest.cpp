@@ -188,6 +188,11 @@ TEST_F(OperationListTest, PunchesPerDayOfEachDeviceAndTheDevicesThatFellSilent)
     ASSERT_EQ(silent.size(), 1u);
     EXPECT_EQ(silent[0].DeviceId, 2);
     EXPECT_THAT(SilentDevices(punches, 11), IsEmpty());
+    // How long ago each terminal last punched, counted back from the period's last day.
+    EXPECT_EQ(DaysSinceLastPunch(silent[0]), 10);
+    EXPECT_EQ(DaysSinceLastPunch(punches.Devices[0]), 1);
+    EXPECT_EQ(DaysSinceLastPunch(punches.Devices[2]), 0);
+    EXPECT_EQ(DaysSinceLastPunch(TDevicePunches{4, "", std::vector<int64_t>(30)}), 30);
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 // end-to-end tests, so that they can kill it: receiver-child PORT (0: the system picks one).
 // It prints each journal line ("journal: ..."), its port once it listens, and a line "stored
 // <device> <records>" after each upload's records are durable, before its answer.
-#include <csignal>
 #include <iostream>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 
 #include "push/PushService.h"
+#include "sys/StopRequests.h"
 
 int main(int argc, char** argv)
 {
@@ -16,10 +16,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: receiver-child PORT\n";
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::stop_source stopping;
+    const tarvik::sys::TStopRequests requests([&stopping] { stopping.request_stop(); });
 
     std::mutex outMutex;
     const auto print = [&](const std::string& line) {
@@ -34,13 +32,6 @@ int main(int argc, char** argv)
     };
     PushService service(options);
     print(std::to_string(service.Port()));
-    std::stop_source stopping;
-    std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stop, &signal);
-        stopping.request_stop();
-    });
     service.Run(stopping.get_token());
-    stopper.join();
     return 0;
 }

@@ -1,18 +1,24 @@
 // The main window's status area over a program folder of its own: the import service's states and
 // the button that installs or starts it, the last automatic run as the service's run wrote it in
-// the run history, the next run, the receiver and the push terminals' last calls, and the first
-// steps while no device is defined.
+// the run history, the next run, the devices that stopped sending as the operation files of the
+// folder of imported data show them, the receiver and the push terminals' last calls, and the
+// first steps while no device is defined.
 #include <QDate>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <stop_token>
 
 #include "ImportJob.h"
+#include "LayoutCheck.h"
 #include "MainWindowSupport.h"
+#include "OperationFiles.h"
 #include "TerminalSim.h"
+#include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
 #include "env/RunHistory.h"
@@ -94,7 +100,24 @@ protected:
         ASSERT_TRUE(status == daemon::TJobStatus::Succeeded || status == daemon::TJobStatus::DevicesFailed);
     }
 
+    // Operation files of device `id`, one a day with two punches from `from` days back to `to`
+    // days back, each saved as an import saves it in the folder of imported data.
+    void WritePunchDays(int32_t id, const std::string& name, int from, int to)
+    {
+        for (int back = from; back >= to; --back)
+            test::WriteOperationFile(imported,
+                                     {id, name, ++operId, today - back + 0.5, test::Punches(id, today - back, 2)});
+    }
+    // Waits, with a bound, for the reading of the operation files to end.
+    static bool SilentDevicesChecked(TfrmMain& window)
+    {
+        return QTest::qWaitFor([&] { return !window.isCheckingSilentDevices(); }, 30000);
+    }
+
     TEnrollDevicesList devices;
+    const std::string imported = (fs::path(folder) / "Imported").string();
+    const int32_t today = static_cast<int32_t>(std::floor(Now()));
+    int32_t operId = 0;
     // A terminal that refuses is given up at once, not after the connection deadline.
     test::ScopedEnv connectTimeout{"TARVIK_CONNECT_TIMEOUT_MS", "300"};
 };
@@ -225,11 +248,131 @@ TEST_F(MainWindowStatusTest, WithoutDevicesTheAreaSaysWhatToDoFirst)
         EXPECT_TRUE(Label(*window, row)->isHidden()) << row;
     EXPECT_FALSE(Label(*window, "lblService")->isHidden());
 
+    // The devices that stopped sending are not a row of the first steps, even once known.
+    ASSERT_TRUE(SilentDevicesChecked(*window));
+    EXPECT_TRUE(Label(*window, "lblSilentDevices")->isHidden());
+
     window->DevicesList().AddDevice(1, "", "Gate A", "Gate A", "", "", edtFingerPrint, emtAuto, 0, true, false, 0,
                                     edcEtherNet, "", 0, "127.0.0.1", 4370, "");
     window->RefreshStatus();
     EXPECT_TRUE(firstSteps->isHidden());
     EXPECT_FALSE(Label(*window, "lblLastRun")->isHidden());
+    ASSERT_TRUE(SilentDevicesChecked(*window));
+    EXPECT_FALSE(Label(*window, "lblSilentDevices")->isHidden());
+}
+
+TEST_F(MainWindowStatusTest, NamesTheActiveDevicesOfTheListThatStoppedSending)
+{
+    // The gate's last punches, yesterday's, are in an import that spans two days: only its records
+    // tell its days.
+    AddNetworkDevice("البوابة الرئيسية", 4370);
+    WritePunchDays(1, "البوابة الرئيسية", 10, 3);
+    auto twoDays = test::Punches(1, today - 2, 2);
+    for (const TEnrollMovement& move : test::Punches(1, today - 1, 2))
+        twoDays.push_back(move);
+    test::WriteOperationFile(imported, {1, "البوابة الرئيسية", ++operId, today + 0.5, twoDays});
+    AddNetworkDevice("Store (West)", 4370);
+    WritePunchDays(2, "المستودع", 10, 3); // renamed in the list since
+    // Taken out of the imports, and removed from the list: silent on purpose.
+    AddNetworkDevice("قاعة التدريب", 4370);
+    devices[2].DeviceActive = false;
+    WritePunchDays(3, "قاعة التدريب", 10, 5);
+    WritePunchDays(9, "الفرع القديم", 10, 4);
+    WriteDevicesFile(devices);
+
+    const auto window = Open();
+    QLabel* silent = Label(*window, "lblSilentDevices");
+    ASSERT_TRUE(SilentDevicesChecked(*window));
+    ASSERT_FALSE(silent->isHidden());
+    EXPECT_EQ(WithoutIsolates(silent->toolTip()), QStringLiteral("Store (West) منذ 3 أيام"));
+    EXPECT_TRUE(WithoutIsolates(silent->text()).contains(QStringLiteral("أجهزة توقفت عن الإرسال: Store (West) ")))
+        << silent->text().toStdString();
+    EXPECT_TRUE(silent->text().contains(QStringLiteral("color:#c62828\">منذ 3 أيام"))) << silent->text().toStdString();
+    for (const char* quiet : {"البوابة", "قاعة", "الفرع", "المستودع"})
+        EXPECT_FALSE(silent->text().contains(QString::fromUtf8(quiet))) << quiet;
+}
+
+TEST_F(MainWindowStatusTest, ManySilentDevicesCollapseIntoHowManyMoreWithAllOfThemOnHover)
+{
+    constexpr int kSilent = 7;
+    QStringList expected;
+    for (int id = 1; id <= kSilent; ++id) {
+        const std::string name = "جهاز الفرع رقم " + std::to_string(id);
+        AddNetworkDevice(name, 4370);
+        WritePunchDays(id, name, 9, 4);
+        expected << QString::fromStdString(name) + QStringLiteral(" منذ 4 أيام");
+    }
+    WriteDevicesFile(devices);
+
+    const auto window = Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QLabel* silent = Label(*window, "lblSilentDevices");
+    ASSERT_TRUE(SilentDevicesChecked(*window));
+    EXPECT_EQ(WithoutIsolates(silent->toolTip()), expected.join(QChar(10)));
+    // The first devices by name, then how many more: every device is either named or counted.
+    int named = 0;
+    while (named < kSilent && silent->text().contains(expected[named].section(QChar(' '), 0, 3)))
+        ++named;
+    ASSERT_GE(named, 1) << silent->text().toStdString();
+    ASSERT_LT(named, kSilent) << silent->text().toStdString();
+    EXPECT_TRUE(silent->text().endsWith(QStringLiteral("، و%1 أجهزة أخرى").arg(kSilent - named)))
+        << silent->text().toStdString();
+    const QStringList problems = test::LayoutProblems(window.get());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QChar(10)).toStdString();
+}
+
+TEST_F(MainWindowStatusTest, TheSilentDevicesRowFollowsANewOperationFileOnTheNextRefresh)
+{
+    AddNetworkDevice("المستودع", 4370);
+    WritePunchDays(1, "المستودع", 8, 3);
+    WriteDevicesFile(devices);
+    const auto window = Open();
+    QLabel* silent = Label(*window, "lblSilentDevices");
+    ASSERT_TRUE(SilentDevicesChecked(*window));
+    EXPECT_TRUE(silent->text().contains(QStringLiteral("المستودع"))) << silent->text().toStdString();
+
+    // The device's terminal sends again: an import of today's punches.
+    WritePunchDays(1, "المستودع", 0, 0);
+    window->RefreshStatus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent->text().contains(QStringLiteral("لا يوجد")); }, 30000))
+        << silent->text().toStdString();
+    EXPECT_TRUE(silent->text().contains(QStringLiteral("color:#2e7d32\">لا يوجد"))) << silent->text().toStdString();
+    EXPECT_FALSE(silent->text().contains(QStringLiteral("المستودع")));
+}
+
+TEST_F(MainWindowStatusTest, OneReadingOfTheOperationFilesAtATimeAndClosingTheWindowStopsIt)
+{
+    // Imports that span two days each: every file's records are read.
+    AddNetworkDevice("المستودع", 4370);
+    for (int back = 29; back >= 1; --back) {
+        auto moves = test::Punches(7, today - back - 1, 40);
+        for (const TEnrollMovement& move : test::Punches(8, today - back, 40))
+            moves.push_back(move);
+        test::WriteOperationFile(imported, {1, "المستودع", ++operId, today - back + 0.5, moves});
+    }
+    WriteDevicesFile(devices);
+
+    auto window = Open();
+    QSignalSpy readings(window->findChild<QObject*>(QStringLiteral("tskSilentDevices")), SIGNAL(finished()));
+    // The window opened with a reading under way; refreshes meanwhile leave it to end.
+    ASSERT_TRUE(window->isCheckingSilentDevices());
+    window->RefreshStatus();
+    window->RefreshStatus();
+    ASSERT_TRUE(SilentDevicesChecked(*window));
+    EXPECT_EQ(readings.count(), 1);
+    EXPECT_TRUE(Label(*window, "lblSilentDevices")->text().contains(QStringLiteral("لا يوجد")));
+    // A refresh once it ended reads again.
+    window->RefreshStatus();
+    EXPECT_TRUE(window->isCheckingSilentDevices());
+    ASSERT_TRUE(SilentDevicesChecked(*window));
+    EXPECT_EQ(readings.count(), 2);
+
+    // A window closed in the middle of its reading waits for it to stop, never for the whole folder.
+    window = Open();
+    ASSERT_TRUE(window->isCheckingSilentDevices());
+    window->close();
+    window.reset();
 }
 
 TEST_F(MainWindowStatusTest, TheStatusFollowsTheRunHistoryByItselfWhileTheWindowIsOpen)

@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, IsABorderlessFixedRightToLeftWindowWithItsControls)
 {
     const auto window = Open();
     EXPECT_EQ(window->objectName(), QStringLiteral("frmMain"));
-    EXPECT_EQ(window->size(), QSize(480, 460)); // the status area under the buttons
+    EXPECT_EQ(window->size(), QSize(480, 479)); // the status area under the buttons
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);

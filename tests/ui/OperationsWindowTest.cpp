@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../history/OperationFiles.h"
 #include "LayoutCheck.h"
@@ -164,6 +165,34 @@ TEST_F(OperationsWindowTest, HeldRecordsOfTheDeviceOnATabOfTheirOwnAndASilentTer
     EXPECT_EQ(held->item(0, 1)->text(), QStringLiteral("employee number is not a number"));
     EXPECT_EQ(held->horizontalHeaderItem(2)->text(), QStringLiteral("UserId"));
     EXPECT_TRUE(held->item(0, 2)->text().contains(QStringLiteral("A-17")));
+}
+
+TEST_F(OperationsWindowTest, TheListShowsBeforeTheChartIsCounted)
+{
+    // Imports that span two days: the chart reads their records, the list only their headers.
+    for (int back = 20; back >= 1; --back) {
+        auto moves = test::Punches(5, today - back - 1, 200);
+        for (const TEnrollMovement& move : test::Punches(6, today - back, 200))
+            moves.push_back(move);
+        test::WriteOperationFile(imported, {1, "البوابة", back, today - back + 0.5, moves});
+    }
+    auto window = std::make_unique<TfrmOperations>(imported, cache);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // What the chart knew when the list was filled.
+    std::optional<std::size_t> chartDevicesWhenListed;
+    auto* operations = Child<QTableView>(window.get(), "grdOperations");
+    QObject::connect(operations->model(), &QAbstractItemModel::rowsInserted, window.get(), [&] {
+        if (!chartDevicesWhenListed)
+            chartDevicesWhenListed = window->Punches().Devices.size();
+    });
+    window->show();
+    ASSERT_TRUE(WaitForReading(*window));
+    EXPECT_EQ(operations->model()->rowCount(), 20);
+    ASSERT_TRUE(chartDevicesWhenListed.has_value());
+    EXPECT_EQ(*chartDevicesWhenListed, 0u);
+    ASSERT_EQ(window->Punches().Devices.size(), 1u);
+    EXPECT_EQ(window->Punches().Devices[0].PerDay[29 - 21], 200);
+    EXPECT_FALSE(Child<QWidget>(window.get(), "prgReading")->isVisible());
 }
 
 TEST_F(OperationsWindowTest, StaysResponsiveWhileAFolderIsReadAndClosesMidway)

@@ -1,20 +1,26 @@
 #include "ShotTable.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include "../history/OperationFiles.h"
 #include "ImportWindowShots.h"
 #include "OperationsWindowShots.h"
+#include "core/DayTime.h"
 #include "core/EnrollDevicesList.h"
 #include "env/DevicesFile.h"
 #include "env/ProgramFolder.h"
@@ -135,7 +141,20 @@ struct TMainStatus {
     bool ranBefore = true;                // false: no automatic run yet
     bool autoImport = true;
     std::chrono::seconds pushHeard{10};   // when the receiver last heard the first push terminal
+    bool silentDevices = false;           // three devices stopped sending; else the folder of imported data is empty
 };
+
+// The operations of the last 30 days of the history window's demo, in which the store stopped
+// sending three days ago, and older ones of the two push terminals, which stopped a week ago.
+void WriteSilentDevicesOperations()
+{
+    WriteDemoOperations(ImportedDataDir);
+    const auto today = static_cast<int32_t>(std::floor(Now()));
+    for (const auto& [id, name] : {std::pair{4, "بوابة المصنع"}, std::pair{5, "بوابة المخازن"}})
+        for (int back = 12; back >= 7; --back)
+            test::WriteOperationFile(ImportedDataDir, {id, name, 900 + id * 20 + back, today - back + 0.5,
+                                                       test::Punches(2000 + id, today - back, 6)});
+}
 
 // The main window over a program folder of its own and the background service in memory; with a
 // status, over the demo devices, a push terminal never heard besides, and a run history.
@@ -144,6 +163,7 @@ QWidget* MainWindow(const std::optional<TMainStatus>& status)
     static std::vector<std::unique_ptr<QTemporaryDir>> folders;
     folders.push_back(std::make_unique<QTemporaryDir>());
     qputenv("TARVIK_COMMON_APPDATA", QFile::encodeName(folders.back()->path()));
+    ImportedDataDir = InitialImportedDataDir();
     const auto backend = std::make_shared<MemoryServiceBackend>();
     if (!status)
         return new TfrmMain({backend, nullptr});
@@ -171,6 +191,8 @@ QWidget* MainWindow(const std::optional<TMainStatus>& status)
             entry("بوابة المصنع", TRunResult::TooFewRecords, 0, "", ""),
         });
     }
+    if (status->silentDevices)
+        WriteSilentDevicesOperations();
     AutoImport = status->autoImport;
     ImportTime = 0.5;
     LastImportDate = LocalDayCount(std::chrono::system_clock::now());
@@ -182,6 +204,9 @@ QWidget* MainWindow(const std::optional<TMainStatus>& status)
     if (status->receiver)
         backend->addService({kPushServiceName, kPushServiceName, "", {}}, status->receiver);
     window->RefreshStatus();
+    const QDeadlineTimer deadline(60000);
+    while (window->isCheckingSilentDevices() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return window;
 }
 
@@ -246,13 +271,21 @@ const TShot kShots[] = {
     {"operations-held", [] { return OperationsWindowShot(TOperationsShot::Held); }},
     {"main-first-steps", [] { return MainWindow(std::nullopt); }},
     {"main-running-all-good",
-     [] { return MainWindow(TMainStatus{ServiceState::Running, ServiceState::Running, false, true, true, 10s}); }},
+     [] {
+         return MainWindow(TMainStatus{ServiceState::Running, ServiceState::Running, false, true, true, 10s});
+     }},
     {"main-stopped-one-failed",
      [] {
          return MainWindow(TMainStatus{ServiceState::Stopped, ServiceState::Running, true, true, true, 10min});
      }},
     {"main-not-installed-no-run",
-     [] { return MainWindow(TMainStatus{std::nullopt, std::nullopt, false, false, false, 26h}); }},
+     [] {
+         return MainWindow(TMainStatus{std::nullopt, std::nullopt, false, false, false, 26h});
+     }},
+    {"main-silent-devices",
+     [] {
+         return MainWindow(TMainStatus{ServiceState::Running, ServiceState::Running, false, true, true, 24h * 7, true});
+     }},
 };
 
 } // namespace

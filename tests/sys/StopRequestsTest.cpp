@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
+
+#include "sys/StopRequests.h"
+
+namespace tarvik::sys {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for any loaded machine; it only keeps a broken watch from hanging the test.
+constexpr auto kBound = 60s;
+
+// A request to stop as the system sends it to this process.
+struct TRequestKind {
+    std::string name;
+    int code;
+};
+
+std::vector<TRequestKind> RequestKinds()
+{
+#ifdef _WIN32
+    // Ctrl+Break takes the same way, but Wine 8 refuses to send it (invalid handle).
+    return {{"Ctrl+C", CTRL_C_EVENT}};
+#else
+    return {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+#endif
+}
+
+// True when requests can be sent to this process. Windows: through a console of its own (Wine
+// sends none through the console it starts a program with when its output is redirected).
+bool MaySend()
+{
+#ifdef _WIN32
+    ::FreeConsole();
+    return ::AllocConsole() != 0;
+#else
+    return true;
+#endif
+}
+
+// True when the system took the request.
+bool Send(const TRequestKind& kind)
+{
+#ifdef _WIN32
+    return ::GenerateConsoleCtrlEvent(static_cast<DWORD>(kind.code), 0) != 0;
+#else
+    return ::kill(::getpid(), kind.code) == 0;
+#endif
+}
+
+// Counts the calls of a watch's onStop and lets the test wait for the first.
+struct TCalls {
+    std::function<void()> OnStop()
+    {
+        return [this] {
+            if (++count == 1)
+                first.set_value();
+        };
+    }
+    bool CameWithin(std::chrono::seconds bound) { return first.get_future().wait_for(bound) == std::future_status::ready; }
+
+    std::atomic<int> count = 0;
+    std::promise<void> first;
+};
+
+TEST(StopRequestsTest, EachRequestOfTheSystemCallsOnStopAndEndsTheWait)
+{
+    if (!MaySend())
+        GTEST_SKIP() << "no console to send requests through";
+    for (const TRequestKind& kind : RequestKinds()) {
+        SCOPED_TRACE(kind.name);
+        TCalls calls;
+        TStopRequests requests(calls.OnStop());
+        ASSERT_TRUE(Send(kind));
+        ASSERT_TRUE(calls.CameWithin(kBound));
+        requests.Wait(); // returns at once: the request came
+        EXPECT_EQ(calls.count, 1);
+    }
+}
+
+TEST(StopRequestsTest, AnEndedWatchHearsNothingAndANewOneHearsTheNextRequest)
+{
+    if (!MaySend())
+        GTEST_SKIP() << "no console to send requests through";
+    const TRequestKind kind = RequestKinds().front();
+    TCalls ended;
+    { const TStopRequests requests(ended.OnStop()); }
+    TCalls current;
+    TStopRequests requests(current.OnStop());
+    ASSERT_TRUE(Send(kind));
+    ASSERT_TRUE(current.CameWithin(kBound));
+    EXPECT_EQ(ended.count, 0);
+}
+
+TEST(StopRequestsTest, AWatchWithoutOnStopOnlyEndsTheWait)
+{
+    if (!MaySend())
+        GTEST_SKIP() << "no console to send requests through";
+    TStopRequests requests;
+    std::future<void> waited = std::async(std::launch::async, [&requests] { requests.Wait(); });
+    ASSERT_TRUE(Send(RequestKinds().front()));
+    EXPECT_EQ(waited.wait_for(kBound), std::future_status::ready);
+}
+
+} // namespace
+} // namespace tarvik::sys

@@ -30,6 +30,9 @@ public:
     virtual void declare(CLI::App& app);
     // Runs once the arguments are parsed into the members; gives the exit status.
     virtual int execute() = 0;
+    // The system's service that runs the command, under which name it registers with the service
+    // manager when that started it; nothing for a command of the shell only.
+    virtual const char* serviceName() const { return nullptr; }
 
     const std::string name;
     // The help's text of the command; a line break in it stays one in the help's column.

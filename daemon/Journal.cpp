@@ -1,5 +1,9 @@
 #include "Journal.h"
 
+#include <string>
+
+#include "sys/ServiceProcess.h"
+
 namespace tarvik::daemon {
 
 int JournalPriority(TEnrollLogType type)
@@ -17,13 +21,13 @@ int JournalPriority(TEnrollLogType type)
 void TJournal::Write(TEnrollLogType type, std::string_view text)
 {
     const std::lock_guard lock(FLock);
-    FOut << '<' << JournalPriority(type) << '>' << text << std::endl;
+    if (!sys::WriteServiceLog(JournalPriority(type), text))
+        FOut << '<' << JournalPriority(type) << '>' << text << std::endl;
 }
 
 void TJournal::Write(TEnrollLogType type, std::string_view device, std::string_view text)
 {
-    const std::lock_guard lock(FLock);
-    FOut << '<' << JournalPriority(type) << '>' << device << ": " << text << std::endl;
+    Write(type, std::string(device) + ": " + std::string(text));
 }
 
 } // namespace tarvik::daemon

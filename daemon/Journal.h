@@ -13,7 +13,9 @@ namespace tarvik::daemon {
 // a warning, 6 for anything else.
 int JournalPriority(TEnrollLogType type);
 
-// Lines for the journal, each written whole with its priority prefix, from any thread.
+// Lines for the journal, each written whole with its priority prefix, from any thread; while the
+// program runs as a service of a system whose service manager keeps no standard error (Windows),
+// to the system's log of services instead.
 class TJournal {
 public:
     explicit TJournal(std::ostream& out) : FOut(out) {}

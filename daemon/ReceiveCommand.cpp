@@ -8,8 +8,9 @@
 #include "Journal.h"
 #include "OptionChecks.h"
 #include "ServiceStop.h"
-#include "SystemdNotify.h"
 #include "push/PushService.h"
+#include "service/SystemdUnit.h"
+#include "sys/ServiceProcess.h"
 #include "sys/StopRequests.h"
 
 namespace tarvik::daemon {
@@ -35,6 +36,11 @@ void ReceiveCommand::report(const std::string& message)
     FJournal.Write(eltError, message);
 }
 
+const char* ReceiveCommand::serviceName() const
+{
+    return kPushServiceName;
+}
+
 int ReceiveCommand::executeInFolder(const TServiceSettings&)
 {
     // Asked for from the requests' thread, perhaps before the receiver exists: it is kept until it runs.
@@ -52,7 +58,7 @@ int ReceiveCommand::executeInFolder(const TServiceSettings&)
         return (kExitFailure);
     }
     const std::string where = push::LoadPushListen().Address + " port " + std::to_string(service->Port());
-    NotifySystemd("READY=1\nSTATUS=Receiving on " + where);
+    sys::TellServiceReady("Receiving on " + where);
     FJournal.Write(eltInfo, "Receiving pushed records on " + where);
     service->Run(stop.get_token());
     if (!stop.stop_requested()) {

@@ -17,6 +17,7 @@ public:
 private:
     void report(const std::string& message) override;
     int executeInFolder(const TServiceSettings& settings) override;
+    const char* serviceName() const override;
 
     TJournal FJournal;
     std::optional<int> FPort; // instead of the setting

@@ -7,7 +7,6 @@
 #include "ImportJob.h"
 #include "ProgramFolderCommand.h"
 #include "ServiceStop.h"
-#include "SystemdNotify.h"
 #include "env/DevicesFile.h"
 #include "env/LocaleTime.h"
 #include "env/ProgramFolder.h"
@@ -15,6 +14,8 @@
 #include "env/RunHistory.h"
 #include "env/Settings.h"
 #include "import/ImportSchedule.h"
+#include "service/ServiceManager.h"
+#include "sys/ServiceProcess.h"
 #include "sys/StopRequests.h"
 
 namespace tarvik::daemon {
@@ -57,6 +58,11 @@ RunCommand::RunCommand(std::ostream& out, std::ostream& err)
 {
 }
 
+const char* RunCommand::serviceName() const
+{
+    return kImportServiceName;
+}
+
 int RunCommand::execute()
 {
     std::stop_source stop;
@@ -74,7 +80,7 @@ int RunCommand::execute()
 
     RecoverImportingFlag(output);
     WriteReceiversCopy(output, sayError);
-    NotifySystemd("READY=1");
+    sys::TellServiceReady();
     FJournal.Write(eltInfo, "Started");
     std::string plan; // what the journal last said of the schedule
     while (!stop.stop_requested()) {
@@ -82,7 +88,7 @@ int RunCommand::execute()
         // The settings as the file holds them now: what the settings window saved applies at once.
         const std::optional<TServiceSettings> settings = OpenProgramFolder(sayError);
         if (settings && IsImportDue(AutoImport, ImportTime, LastImportDate, LocalDayCount(now))) {
-            NotifySystemd("STATUS=Importing");
+            sys::TellServiceStatus("Importing");
             const TJobStatus status = RunImportJob(*settings, {}, kTriggerAutomatic, output, stop.get_token());
             if (status == TJobStatus::Succeeded || status == TJobStatus::DevicesFailed)
                 FJournal.Write(eltInfo, "The day's import has ended");
@@ -91,7 +97,7 @@ int RunCommand::execute()
                                             : "The automatic import is off";
         if (next != plan) {
             FJournal.Write(eltInfo, next);
-            NotifySystemd("STATUS=" + next);
+            sys::TellServiceStatus(next);
             plan = next;
         }
         WaitUntil(NextCheck(std::chrono::system_clock::now()), stop.get_token());

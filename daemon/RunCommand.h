@@ -11,6 +11,7 @@ class RunCommand : public Command {
 public:
     RunCommand(std::ostream& out, std::ostream& err);
     int execute() override;
+    const char* serviceName() const override;
 
 private:
     TJournal FJournal;

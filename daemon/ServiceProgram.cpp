@@ -6,6 +6,10 @@
 #include "HelpFormat.h"
 #include "env/ProgramFolder.h"
 #include "service/FileVersion.h"
+#include "sys/Folders.h"
+#include "sys/PathText.h"
+#include "sys/ServiceProcess.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::daemon {
 
@@ -27,7 +31,9 @@ int ServiceMain(const std::vector<std::string>& args, std::ostream& out, std::os
     const auto commands = AllCommands(out, err);
     CLI::App app(kDescription, kServiceExeName);
     app.formatter(std::make_shared<THelpFormat>());
-    app.set_version_flag("--version", [] { return std::string(kServiceExeName) + " " + FileVersionText("/proc/self/exe"); });
+    app.set_version_flag("--version", [] {
+        return std::string(kServiceExeName) + " " + FileVersionText(sys::Utf8(sys::RunningProgram()));
+    });
     app.require_subcommand(0, 1);
     for (const auto& command : commands)
         command->declare(*app.add_subcommand(command->name, command->description));
@@ -59,7 +65,15 @@ int ServiceMain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const auto& c) { return c->name == chosen.front()->get_name(); });
-    return (*command)->execute();
+    const char* service = (*command)->serviceName();
+    if (service == nullptr)
+        return (*command)->execute();
+    try {
+        return sys::RunAsService(service, [&] { return (*command)->execute(); });
+    } catch (const sys::ESystemError& e) {
+        err << kServiceExeName << ": " << e.what() << '\n';
+        return kExitFailure;
+    }
 }
 
 } // namespace tarvik::daemon

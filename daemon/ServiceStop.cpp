@@ -1,13 +1,13 @@
 #include "ServiceStop.h"
 
-#include "SystemdNotify.h"
+#include "sys/ServiceProcess.h"
 
 namespace tarvik::daemon {
 
 std::function<void()> StopAsAService(TJournal& journal, std::stop_source& stop)
 {
     return [&journal, &stop] {
-        NotifySystemd("STOPPING=1");
+        sys::TellServiceStopping();
         journal.Write(eltInfo, "Stopping");
         stop.request_stop();
     };

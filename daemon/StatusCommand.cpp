@@ -9,8 +9,8 @@
 #include "env/ProgramFolder.h"
 #include "import/ProgramStatus.h"
 #include "service/ManualServiceTimer.h"
-#include "service/SystemdServiceBackend.h"
-#include "service/SystemdUnit.h"
+#include "service/ServiceManager.h"
+#include "service/SystemServiceBackend.h"
 
 namespace tarvik::daemon {
 
@@ -84,11 +84,11 @@ int StatusCommand::executeInFolder(const TServiceSettings&)
         report(DevicesFileUnreadable(problem));
         return kExitUsage;
     }
-    const ServiceControl control{std::make_shared<SystemdServiceBackend>(), nullptr};
+    const ServiceControl control{SystemServiceBackend(), nullptr};
     const TServiceManager service(control, std::make_unique<ManualServiceTimer>(), kImportServiceName,
                                   kImportServiceDisplayName, GetServiceExePath());
-    const TServiceManager receiver(control, std::make_unique<ManualServiceTimer>(), kPushServiceName,
-                                   kPushServiceName, GetServiceExePath());
+    const TServiceManager receiver(control, std::make_unique<ManualServiceTimer>(), kPushServiceName, kPushServiceName,
+                                   GetServiceExePath());
     out << StatusText(ReadProgramStatus(service, receiver, devices, std::chrono::system_clock::now()));
     return kExitSuccess;
 }
@@ -98,7 +98,7 @@ std::string StatusText(const TProgramStatus& status)
     std::string text = "Import service " + std::string(kImportServiceName) + ": " + StateText(status.Service) + '\n';
     text += "Receiver " + std::string(kPushServiceName) + ": " + StateText(status.Receiver) + '\n';
     text += "Next automatic import: " +
-            (status.ImportDue  ? std::string("due now, at the service's next check")
+            (status.ImportDue ? std::string("due now, at the service's next check")
              : status.NextRun ? FormatDateTimeAs("%Y-%m-%d %H:%M", *status.NextRun)
                               : std::string("off")) +
             '\n';
@@ -111,9 +111,9 @@ std::string StatusText(const TProgramStatus& status)
         for (const TRunHistoryEntry& entry : status.LastRun)
             failed += entry.Succeeded() ? 0 : 1;
         text += "Last automatic import: " + status.LastRun.front().Time + ", " +
-                (failed == 0 ? "every device succeeded"
-                             : std::to_string(failed) + " of " + std::to_string(status.LastRun.size()) +
-                                   " devices failed") +
+                (failed == 0
+                     ? "every device succeeded"
+                     : std::to_string(failed) + " of " + std::to_string(status.LastRun.size()) + " devices failed") +
                 '\n';
         for (const TRunHistoryEntry& entry : status.LastRun)
             text += EntryText(entry);
@@ -121,8 +121,8 @@ std::string StatusText(const TProgramStatus& status)
     if (status.Devices == 0)
         text += "No devices are defined yet: add them in the window program's devices window\n";
     for (const TPushDeviceHeard& device : status.PushDevices)
-        text += "Push device " + std::to_string(device.Id) + " (" + device.Name + "): " +
-                (device.Ago ? "last heard " + AgoText(*device.Ago) : std::string("never heard")) + '\n';
+        text += "Push device " + std::to_string(device.Id) + " (" + device.Name +
+                "): " + (device.Ago ? "last heard " + AgoText(*device.Ago) : std::string("never heard")) + '\n';
     return text;
 }
 

@@ -24,6 +24,9 @@ windows_program() {
 wine_prefix() {
   export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot did not make a Wine prefix"
+  # The prefix is still being set up after wineboot returns (its service manager among it, which
+  # then answers wrongly): what runs next starts once that has ended.
+  timeout 300 "$wineserver" -w || fail "the new Wine prefix did not settle"
 }
 
 # Every Wine process of the prefix ended, as at a shutdown; the next Windows program starts anew.

@@ -7,6 +7,8 @@
 #include "app/CommandLineExport.h"
 #include "app/ProgramUsage.h"
 #include "service/FileVersion.h"
+#include "sys/Folders.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -19,7 +21,7 @@ int RunProgram(int argc, char** argv, const WindowApplicationStart& startWindowA
             return 0;
         }
         if (arg == "--version") {
-            const std::string version = FileVersionText("/proc/self/exe");
+            const std::string version = FileVersionText(sys::Utf8(sys::RunningProgram()));
             std::cout << "tarvik " << (version.empty() ? "(no version stamped)" : version) << '\n';
             return 0;
         }

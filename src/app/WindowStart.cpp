@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/ProgramUsage.h"
-#include "service/SystemdServiceBackend.h"
+#include "service/SystemServiceBackend.h"
 #include "ui/ProgramStyle.h"
 #include "ui/WindowApplication.h"
 
@@ -54,7 +54,7 @@ int StartWindowApplication(int argc, char** argv)
     for (const HeldMessage& held : std::exchange(heldMessages, {}))
         qt_message_output(held.type, QMessageLogContext(), held.message);
     ApplyProgramStyle(app);
-    return RunWindowApplication({std::make_shared<SystemdServiceBackend>(), nullptr});
+    return RunWindowApplication({SystemServiceBackend(), nullptr});
 }
 
 } // namespace tarvik

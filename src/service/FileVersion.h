@@ -5,12 +5,9 @@
 
 namespace tarvik {
 
-// The section of a program file that holds the version the build stamped into it.
-inline constexpr std::string_view kVersionStampSection = "tarvik_version";
-
 // The version stamped into a program file, as four decimal numbers joined by "."
 // (for example "1.0.0.0"); the empty text for a file without a readable stamp. The running
-// program's own file is "/proc/self/exe".
+// program's own file is sys::RunningProgram().
 std::string FileVersionText(const std::string& fileName);
 
 // The stamp's text as a version: one to four decimal numbers of at most 65535, joined by ".",

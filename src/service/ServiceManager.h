@@ -13,6 +13,8 @@ namespace tarvik {
 // The background import service, as the window program installs it.
 inline constexpr const char* kImportServiceName = "Tarvik";
 inline constexpr const char* kImportServiceDisplayName = "Tarvik";
+// The service of the receiver of the records that terminals send themselves.
+inline constexpr const char* kPushServiceName = "Tarvik-push";
 
 // The service's state as the window program classifies it.
 enum TService_Status : int { stNotInstalled, stRunning, stStopped, stBinding, stPaused };

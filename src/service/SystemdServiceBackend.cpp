@@ -10,8 +10,9 @@
 #include <system_error>
 #include <utility>
 
-#include "service/ProcessRunner.h"
+#include "service/SystemServiceBackend.h"
 #include "sys/DurableFile.h"
+#include "sys/ProcessRunner.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -31,6 +32,11 @@ bool WriteNewFile(const std::filesystem::path& target, const std::string& text)
 
 } // namespace
 
+std::shared_ptr<ServiceBackend> SystemServiceBackend()
+{
+    return std::make_shared<SystemdServiceBackend>();
+}
+
 SystemdServiceBackend::SystemdServiceBackend(SystemdBackendConfig config) : config_(std::move(config))
 {
     if (!config_.isPrivileged)
@@ -41,7 +47,7 @@ bool SystemdServiceBackend::run(const std::vector<std::string>& arguments, std::
 {
     std::vector<std::string> argv{config_.systemctl};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProcessOutcome outcome = RunProcess(argv, config_.commandTimeout);
+    sys::ProcessOutcome outcome = sys::RunProcess(argv, config_.commandTimeout);
     if (output)
         *output = std::move(outcome.output);
     return outcome.exited && outcome.exitCode == 0;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "service/ServiceBackend.h"
+#include "service/ServiceManager.h"
 
 namespace tarvik {
 
@@ -41,9 +42,8 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition);
 std::optional<std::string> ImportFolderDropInText(std::string_view folder);
 inline constexpr const char* kImportFolderDropInName = "imported-data.conf";
 
-// The service of the receiver of the records that terminals send themselves, and the system user
-// it runs as (made by the package), who owns the receiver's folder.
-inline constexpr const char* kPushServiceName = "Tarvik-push";
+// The system user that the receiver's service runs as (made by the package), who owns the
+// receiver's folder.
 inline constexpr const char* kPushServiceUser = "tarvik-push";
 
 // The unit of that receiver, whose program is the service program at `programPath` (its "receive"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "service/ProcessRunner.h"
+#include "sys/ProcessRunner.h"
 
 namespace tarvik {
 namespace {
@@ -18,12 +18,12 @@ TEST(ProgramOptions, EveryProgramHasVersionAndHelp)
     for (const char* program : {TARVIK_TEST_PROGRAMS}) {
         const std::string name = std::filesystem::path(program).filename().string();
         SCOPED_TRACE(name);
-        const ProcessOutcome version = RunProcess({program, "--version"}, 60s);
+        const sys::ProcessOutcome version = sys::RunProcess({program, "--version"}, 60s);
         EXPECT_TRUE(version.exited);
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.output, name + " " + TARVIK_TEST_VERSION + "\n");
 
-        const ProcessOutcome help = RunProcess({program, "--help"}, 60s);
+        const sys::ProcessOutcome help = sys::RunProcess({program, "--help"}, 60s);
         EXPECT_TRUE(help.exited);
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "Platform.h"
 #include "TestSupport.h"
 #include "service/FileVersion.h"
+#include "sys/Folders.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 namespace {
@@ -15,12 +18,14 @@ namespace fs = std::filesystem;
 TEST(FileVersion, ReadsTheStampOfAStampedProgram)
 {
     EXPECT_EQ(FileVersionText(TARVIK_TEST_STAMPED_PROGRAM), TARVIK_TEST_VERSION);
-    EXPECT_EQ(FileVersionText("/proc/self/exe"), TARVIK_TEST_VERSION) << "the running program";
+    EXPECT_EQ(FileVersionText(sys::Utf8(sys::RunningProgram())), TARVIK_TEST_VERSION) << "the running program";
     EXPECT_EQ(std::string(TARVIK_TEST_VERSION), "1.0.0.0");
 }
 
 TEST(FileVersion, StrippingKeepsTheStamp)
 {
+    if (!test::kElfPrograms)
+        GTEST_SKIP() << "the version of a Windows program is its version resource, which strip keeps as it is";
     if (!fs::exists("/usr/bin/strip"))
         GTEST_SKIP() << "no strip program";
     test::TempDir dir;
@@ -43,8 +48,11 @@ TEST(FileVersion, AFileWithoutAStampGivesTheEmptyText)
           (dir.path() / "empty").string(), (dir.path() / "header-only").string(), dir.path().string()}) {
         EXPECT_EQ(FileVersionText(file), "") << file;
     }
-    // A file cut short keeps its section table at the end: nothing is read beyond it.
-    EXPECT_EQ(FileVersionText((dir.path() / "cut-short").string()), "");
+    // A file cut short keeps its section table at the end: nothing is read beyond it. (A Windows
+    // program keeps its resources before its debugging data: half the file still holds them.)
+    if (test::kElfPrograms) {
+        EXPECT_EQ(FileVersionText((dir.path() / "cut-short").string()), "");
+    }
 }
 
 TEST(FileVersion, StampTextBecomesFourNumbers)

@@ -7,10 +7,10 @@
 
 #include "TestSupport.h"
 #include "service/ManualServiceTimer.h"
-#include "service/ProcessRunner.h"
 #include "service/ServiceManager.h"
 #include "service/SystemdServiceBackend.h"
 #include "service/SystemdUnit.h"
+#include "sys/ProcessRunner.h"
 
 namespace tarvik {
 namespace {
@@ -88,13 +88,13 @@ protected:
     // Runs the stand-in as an administrator would; true when it succeeded.
     bool ranSystemctl(const std::string& verb)
     {
-        const ProcessOutcome outcome = RunProcess({systemctl.string(), verb, "--", kUnit}, 10s);
+        const sys::ProcessOutcome outcome = sys::RunProcess({systemctl.string(), verb, "--", kUnit}, 10s);
         return outcome.exited && outcome.exitCode == 0;
     }
     // What `systemctl show` says of the unit: its load state, active state and unit file state.
     std::string systemctlSays()
     {
-        const ProcessOutcome outcome = RunProcess({systemctl.string(), "show", "--", kUnit}, 10s);
+        const sys::ProcessOutcome outcome = sys::RunProcess({systemctl.string(), "show", "--", kUnit}, 10s);
         const SystemdUnitStatus status = ParseUnitStatus(outcome.output);
         const auto fileState = outcome.output.substr(outcome.output.find("UnitFileState=") + 14);
         return status.loadState + " " + status.activeState + " " + fileState.substr(0, fileState.find('\n'));

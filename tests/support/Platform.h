@@ -35,6 +35,22 @@ inline constexpr bool kForkedDeathTests =
     true;
 #endif
 
+// Programs can be started through the POSIX shell, /bin/sh.
+inline constexpr bool kPosixShell =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
+// Programs are ELF files, whose version stamp is a section of its own (on Windows, a resource).
+inline constexpr bool kElfPrograms =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
 // The tests run as the Unix superuser, who may write in any folder whatever its permission bits.
 inline bool RunAsRoot()
 {

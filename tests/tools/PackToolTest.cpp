@@ -14,7 +14,7 @@
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
-#include "service/ProcessRunner.h"
+#include "sys/ProcessRunner.h"
 
 namespace tarvik {
 namespace {
@@ -154,13 +154,14 @@ TEST_F(PackToolTest, TheProgramItself)
 {
     const std::string document = DeviceListDocument();
     WritePackedText(file("Devices.dev"), document);
-    const ProcessOutcome unpacked =
-        RunProcess({TARVIK_PACK_PROGRAM, "unpack", file("Devices.dev")}, std::chrono::seconds(30));
+    const sys::ProcessOutcome unpacked =
+        sys::RunProcess({TARVIK_PACK_PROGRAM, "unpack", file("Devices.dev")}, std::chrono::seconds(30));
     EXPECT_TRUE(unpacked.exited);
     EXPECT_EQ(unpacked.exitCode, 0);
     EXPECT_EQ(unpacked.output, document + "\r\n");
 
-    const ProcessOutcome missing = RunProcess({TARVIK_PACK_PROGRAM, "info", file("missing")}, std::chrono::seconds(30));
+    const sys::ProcessOutcome missing =
+        sys::RunProcess({TARVIK_PACK_PROGRAM, "info", file("missing")}, std::chrono::seconds(30));
     EXPECT_EQ(missing.exitCode, 1);
 }
 

@@ -1,4 +1,5 @@
 #include "sys/StopRequests.h"
+#include "StopRequestsInternal.h"
 
 #include <windows.h>
 
@@ -58,17 +59,24 @@ BOOL WINAPI OnConsoleControl(DWORD control)
     // A service (no console) hears every user's logoff, which is no request to stop it.
     if (control == CTRL_LOGOFF_EVENT && ::GetConsoleWindow() == nullptr)
         return TRUE;
-    std::unique_lock held(gLock);
-    if (gWatches.empty())
+    if (!RequestStopOfEveryWatch())
         return FALSE;
-    for (TStopRequests::TWatch* watch : gWatches)
-        watch->Request();
-    if (ending)
+    if (ending) {
+        std::unique_lock held(gLock);
         gWatchEnded.wait_for(held, kHoldBound, [] { return gWatches.empty(); });
+    }
     return TRUE;
 }
 
 } // namespace
+
+bool RequestStopOfEveryWatch()
+{
+    const std::lock_guard held(gLock);
+    for (TStopRequests::TWatch* watch : gWatches)
+        watch->Request();
+    return !gWatches.empty();
+}
 
 TStopRequests::TStopRequests(std::function<void()> onStop)
     : FOnStop(std::move(onStop)), FWatch(std::make_unique<TWatch>(*this))

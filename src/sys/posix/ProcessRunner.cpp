@@ -1,4 +1,4 @@
-#include "service/ProcessRunner.h"
+#include "sys/ProcessRunner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace tarvik {
+namespace tarvik::sys {
 namespace {
 
 // Owns a file descriptor.
@@ -139,4 +139,4 @@ ProcessOutcome RunProcess(const std::vector<std::string>& argv, std::chrono::mil
     return outcome;
 }
 
-} // namespace tarvik
+} // namespace tarvik::sys

@@ -1,0 +1,127 @@
+#include "service/WindowsServiceBackend.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string_view>
+#include <type_traits>
+
+#include "service/ServiceManager.h"
+#include "service/SystemServiceBackend.h"
+
+namespace tarvik {
+namespace {
+
+// UTF-8 text as UTF-16, NUL characters within it kept.
+std::wstring Wide(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+// Owns a handle of the service control manager or of one of its services.
+struct ServiceHandleCloser {
+    void operator()(SC_HANDLE handle) const { ::CloseServiceHandle(handle); }
+};
+using ScHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
+
+ScHandle OpenManager(DWORD access)
+{
+    return ScHandle(::OpenSCManagerW(nullptr, nullptr, access));
+}
+
+// The service `name` opened for `access`; null when the manager or the service cannot be opened.
+ScHandle OpenService(const std::string& name, DWORD access)
+{
+    const ScHandle manager = OpenManager(SC_MANAGER_CONNECT);
+    if (!manager || name.empty())
+        return nullptr;
+    return ScHandle(::OpenServiceW(manager.get(), Wide(name).c_str(), access));
+}
+
+} // namespace
+
+std::shared_ptr<ServiceBackend> SystemServiceBackend()
+{
+    return std::make_shared<WindowsServiceBackend>();
+}
+
+std::optional<std::string> ServiceCommandLine(const ServiceDefinition& definition)
+{
+    const std::string& path = definition.programPath;
+    if (path.empty() || path.find('"') != std::string::npos)
+        return std::nullopt;
+    const char* command = definition.name == kPushServiceName ? "receive" : "run";
+    return "\"" + path + "\" " + command;
+}
+
+bool WindowsServiceBackend::isKnown(const std::string& name)
+{
+    return OpenService(name, SERVICE_QUERY_STATUS) != nullptr;
+}
+
+bool WindowsServiceBackend::create(const ServiceDefinition& definition)
+{
+    const auto commandLine = ServiceCommandLine(definition);
+    if (!commandLine || definition.name.empty())
+        return false;
+    const ScHandle manager = OpenManager(SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
+    if (!manager)
+        return false;
+    // The dependencies as the manager takes them: each name ended by a NUL, the list by one more.
+    std::wstring dependencies;
+    for (const std::string& dependency : definition.dependencies)
+        dependencies += Wide(dependency) + L'\0';
+    dependencies += L'\0';
+    const ScHandle service(::CreateServiceW(
+        manager.get(), Wide(definition.name).c_str(), Wide(definition.displayName).c_str(), SERVICE_ALL_ACCESS,
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, Wide(*commandLine).c_str(), nullptr,
+        nullptr, definition.dependencies.empty() ? nullptr : dependencies.c_str(), nullptr, nullptr));
+    return service != nullptr;
+}
+
+bool WindowsServiceBackend::start(const std::string& name)
+{
+    const ScHandle service = OpenService(name, SERVICE_START);
+    return service && ::StartServiceW(service.get(), 0, nullptr);
+}
+
+bool WindowsServiceBackend::stop(const std::string& name)
+{
+    const ScHandle service = OpenService(name, SERVICE_STOP);
+    SERVICE_STATUS status{};
+    return service && ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+}
+
+bool WindowsServiceBackend::remove(const std::string& name)
+{
+    const ScHandle service = OpenService(name, DELETE);
+    return service && ::DeleteService(service.get());
+}
+
+std::optional<ServiceState> WindowsServiceBackend::queryState(const std::string& name)
+{
+    const ScHandle service = OpenService(name, SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status{};
+    if (!service || !::QueryServiceStatus(service.get(), &status))
+        return std::nullopt;
+    // The manager's states are the numbers of ServiceState.
+    if (status.dwCurrentState < SERVICE_STOPPED || status.dwCurrentState > SERVICE_PAUSED)
+        return ServiceState::Other;
+    return static_cast<ServiceState>(status.dwCurrentState);
+}
+
+int WindowsServiceBackend::managerAccessError()
+{
+    if (OpenManager(SC_MANAGER_ALL_ACCESS))
+        return 0;
+    const DWORD error = ::GetLastError();
+    return error != 0 ? static_cast<int>(error) : ERROR_ACCESS_DENIED;
+}
+
+} // namespace tarvik

@@ -1,6 +1,7 @@
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
-#include <latch>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -108,7 +109,8 @@ TEST_F(ImportTest, ACutTransferFailsTheDeviceAndHeldRecordsAreCounted)
 
     const Imported failed = Import(devices[0], Saving(Named));
     EXPECT_EQ(failed.result.outcome, TImportOutcome::Failed);
-    EXPECT_TRUE(HasLine(failed, "The terminal stopped answering after 0 of 3000 records; it keeps its records", eltError));
+    EXPECT_TRUE(
+        HasLine(failed, "The terminal stopped answering after 0 of 3000 records; it keeps its records", eltError));
     EXPECT_EQ(failed.listSaves, 0);
     EXPECT_EQ(lost.RecordCount(), 3000u);
 
@@ -134,15 +136,21 @@ TEST_F(ImportTest, ThreadsWithAnSdkOfTheirOwnConnectThroughDifferentObjects)
     TerminalSdk& process = CreateSharedSdk();
     TerminalSdk* seen[2] = {};
     std::thread threads[2];
-    // Both objects live at once, so that their addresses tell them apart.
-    std::latch made(2);
+    // Both objects live at once, so that their addresses tell them apart. (Not std::latch: its wait
+    // hung under Wine, where GCC 12's library waits without a futex.)
+    std::mutex mutex;
+    std::condition_variable changed;
+    int made = 0;
     for (int i = 0; i < 2; ++i) {
-        threads[i] = std::thread([&seen, &made, i] {
+        threads[i] = std::thread([&, i] {
             const TThreadSdk own;
             EXPECT_EQ(SharedSdk(), nullptr) << "made at the thread's first connect";
             seen[i] = &CreateSharedSdk();
             EXPECT_EQ(SharedSdk(), seen[i]);
-            made.arrive_and_wait();
+            std::unique_lock lock(mutex);
+            ++made;
+            changed.notify_all();
+            changed.wait(lock, [&] { return made == 2; });
         });
     }
     for (auto& thread : threads)

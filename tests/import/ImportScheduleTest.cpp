@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <span>
 
 #include "import/ImportSchedule.h"
+#include "Platform.h"
 #include "TempFiles.h"
 #include "core/DayTime.h"
 
@@ -25,47 +27,67 @@ double Local(int y, int mo, int d, int h, int mi)
     return EncodeDate(y, mo, d) + EncodeTime(h, mi, 0);
 }
 
-TEST(Schedule, TheDaysImportIsDueOnceAfterItsTimeInLocalTime)
+struct DueCase {
+    const char* what;
+    bool autoImport;
+    double importTime;
+    double lastImport;
+    system_clock::time_point now;
+    bool due;
+};
+
+void ExpectDue(std::span<const DueCase> cases)
 {
     const test::ScopedTimeZone zone(kCentralEurope);
-    struct Case {
-        const char* what;
-        bool autoImport;
-        double importTime;
-        double lastImport;
-        system_clock::time_point now;
-        bool due;
-    };
-    const double noon = EncodeTime(12, 0, 0);
-    const double halfPastTwo = EncodeTime(2, 30, 0);
-    const Case cases[] = {
-        {"due at the import time (12:00 CEST is 10:00 UTC)", true, noon, Local(2026, 5, 3, 12, 1),
+    for (const DueCase& c : cases) {
+        EXPECT_EQ(IsImportDue(c.autoImport, c.importTime, c.lastImport, LocalDayCount(c.now)), c.due) << c.what;
+    }
+}
+
+// The Windows C runtime reads a TZ value's zone names and offsets but not its rules of summer time
+// (it takes the United States' instead), so Central Europe's clock changes cannot be set up there.
+constexpr const char* kNoTimeZoneRules = "the C runtime does not read the summer time rules of TZ";
+
+const double kNoon = EncodeTime(12, 0, 0);
+const double kHalfPastTwo = EncodeTime(2, 30, 0);
+
+TEST(Schedule, TheDaysImportIsDueOnceAfterItsTimeInLocalTime)
+{
+    const DueCase cases[] = {
+        {"due at the import time (12:00 CEST is 10:00 UTC)", true, kNoon, Local(2026, 5, 3, 12, 1),
          Utc(2026, 5, 4, 10, 0), true},
-        {"not yet due a minute before", true, noon, Local(2026, 5, 3, 12, 1), Utc(2026, 5, 4, 9, 59), false},
-        {"not again once done today", true, noon, Local(2026, 5, 4, 12, 0), Utc(2026, 5, 4, 14, 0), false},
-        {"off", false, noon, Local(2026, 5, 3, 12, 0), Utc(2026, 5, 4, 14, 0), false},
+        {"not yet due a minute before", true, kNoon, Local(2026, 5, 3, 12, 1), Utc(2026, 5, 4, 9, 59), false},
+        {"not again once done today", true, kNoon, Local(2026, 5, 4, 12, 0), Utc(2026, 5, 4, 14, 0), false},
+        {"off", false, kNoon, Local(2026, 5, 3, 12, 0), Utc(2026, 5, 4, 14, 0), false},
         {"a missed day is caught up once the time has passed", true, EncodeTime(9, 0, 0), Local(2026, 4, 28, 9, 0),
          Utc(2026, 5, 4, 8, 0), true},
-        {"a missed day waits for today's time", true, noon, Local(2026, 4, 28, 9, 0), Utc(2026, 5, 4, 8, 0), false},
-        {"never imported before", true, noon, 0.0, Utc(2026, 5, 4, 10, 30), true},
-        {"clock moved forward: 01:59 CET is before the skipped 02:30", true, halfPastTwo, Local(2026, 3, 28, 2, 30),
-         Utc(2026, 3, 29, 0, 59), false},
-        {"clock moved forward: due at 03:00 CEST, the first minute after the skipped 02:30", true, halfPastTwo,
-         Local(2026, 3, 28, 2, 30), Utc(2026, 3, 29, 1, 0), true},
-        {"repeated hour: the first 02:30 (CEST) is due", true, halfPastTwo, Local(2026, 10, 24, 2, 30),
-         Utc(2026, 10, 25, 0, 30), true},
-        {"repeated hour: the second 02:30 (CET) is not, after the first ran", true, halfPastTwo,
-         Local(2026, 10, 25, 2, 30), Utc(2026, 10, 25, 1, 30), false},
+        {"a missed day waits for today's time", true, kNoon, Local(2026, 4, 28, 9, 0), Utc(2026, 5, 4, 8, 0), false},
+        {"never imported before", true, kNoon, 0.0, Utc(2026, 5, 4, 10, 30), true},
         {"settings changed while running: the time moved earlier, past now", true, EncodeTime(11, 0, 0),
          Local(2026, 5, 3, 15, 0), Utc(2026, 5, 4, 10, 0), true},
         {"settings changed while running: the time moved later", true, EncodeTime(15, 0, 0), Local(2026, 5, 3, 15, 0),
          Utc(2026, 5, 4, 10, 0), false},
-        {"settings changed while running: turned on after today's time", true, noon, Local(2026, 5, 3, 12, 0),
+        {"settings changed while running: turned on after today's time", true, kNoon, Local(2026, 5, 3, 12, 0),
          Utc(2026, 5, 4, 16, 0), true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsImportDue(c.autoImport, c.importTime, c.lastImport, LocalDayCount(c.now)), c.due) << c.what;
-    }
+    ExpectDue(cases);
+}
+
+TEST(Schedule, TheDaysImportFollowsTheClockChanges)
+{
+    if (!test::kPosixTimeZoneRules)
+        GTEST_SKIP() << kNoTimeZoneRules;
+    const DueCase cases[] = {
+        {"clock moved forward: 01:59 CET is before the skipped 02:30", true, kHalfPastTwo, Local(2026, 3, 28, 2, 30),
+         Utc(2026, 3, 29, 0, 59), false},
+        {"clock moved forward: due at 03:00 CEST, the first minute after the skipped 02:30", true, kHalfPastTwo,
+         Local(2026, 3, 28, 2, 30), Utc(2026, 3, 29, 1, 0), true},
+        {"repeated hour: the first 02:30 (CEST) is due", true, kHalfPastTwo, Local(2026, 10, 24, 2, 30),
+         Utc(2026, 10, 25, 0, 30), true},
+        {"repeated hour: the second 02:30 (CET) is not, after the first ran", true, kHalfPastTwo,
+         Local(2026, 10, 25, 2, 30), Utc(2026, 10, 25, 1, 30), false},
+    };
+    ExpectDue(cases);
 }
 
 TEST(Schedule, TheNextRunIsTodaysTimeTomorrowsOrNowWhileDue)
@@ -98,9 +120,17 @@ TEST(Schedule, TheNextRunIsTodaysTimeTomorrowsOrNowWhileDue)
 TEST(Schedule, LocalTimeFollowsTheTimeZone)
 {
     const test::ScopedTimeZone zone(kCentralEurope);
+    EXPECT_EQ(LocalDayCount(Utc(2026, 5, 4, 10, 0)), Local(2026, 5, 4, 12, 0));
+    EXPECT_EQ(LocalDayCount(Utc(2026, 12, 31, 23, 30)), Local(2027, 1, 1, 0, 30));
+}
+
+TEST(Schedule, LocalTimeFollowsTheClockChanges)
+{
+    if (!test::kPosixTimeZoneRules)
+        GTEST_SKIP() << kNoTimeZoneRules;
+    const test::ScopedTimeZone zone(kCentralEurope);
     EXPECT_EQ(LocalDayCount(Utc(2026, 3, 29, 1, 0)), Local(2026, 3, 29, 3, 0));
     EXPECT_EQ(LocalDayCount(Utc(2026, 10, 25, 0, 30)), LocalDayCount(Utc(2026, 10, 25, 1, 30)));
-    EXPECT_EQ(LocalDayCount(Utc(2026, 12, 31, 23, 30)), Local(2027, 1, 1, 0, 30));
 }
 
 TEST(Schedule, TheNextCheckIsTheStartOfTheNextMinute)

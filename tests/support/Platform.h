@@ -51,6 +51,15 @@ inline constexpr bool kElfPrograms =
     true;
 #endif
 
+// The C runtime reads a POSIX TZ value whole, its rules of summer time among it (Windows' reads the
+// zone names and offsets alone).
+inline constexpr bool kPosixTimeZoneRules =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
 // The tests run as the Unix superuser, who may write in any folder whatever its permission bits.
 inline bool RunAsRoot()
 {

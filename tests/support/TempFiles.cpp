@@ -12,13 +12,13 @@ namespace tarvik::test {
 ScopedTimeZone::ScopedTimeZone(const char* zone)
 {
     FEnv.emplace("TZ", std::string(zone));
-    tzset();
+    ReadTimeZone();
 }
 
 ScopedTimeZone::~ScopedTimeZone()
 {
     FEnv.reset();
-    tzset();
+    ReadTimeZone();
 }
 
 TempDir::TempDir() : FPath(MakeTempFolder()) {}

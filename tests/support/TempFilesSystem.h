@@ -13,4 +13,7 @@ std::filesystem::path MakeTempFolder();
 // Sets the environment variable `name`, or removes it given nothing.
 void SetEnvironment(const std::string& name, const std::optional<std::string>& value);
 
+// Makes the C runtime read the time zone anew from TZ, or from the system without it.
+void ReadTimeZone();
+
 } // namespace tarvik::test

@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <time.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -30,6 +31,11 @@ void LimitFileSize(std::size_t bytes)
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{bytes, bytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void ReadTimeZone()
+{
+    ::tzset();
 }
 
 } // namespace tarvik::test

@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <time.h>
 
 #include <cerrno>
 #include <random>
@@ -47,6 +48,15 @@ void LimitFileSize(std::size_t bytes)
     // For the rest of the process, as the limit it stands for.
     static Limit limit(bytes);
     sys::SetFileEventObserver(&limit);
+}
+
+void ReadTimeZone()
+{
+    // A TZ value leaves the summer time's bias as the last reading left it (Wine's C runtime): one
+    // read from a system zone without summer time would take the hour of TZ's summer time away.
+    // TZ's summer time is an hour ahead.
+    _dstbias = -3600;
+    ::_tzset();
 }
 
 } // namespace tarvik::test

@@ -1,4 +1,11 @@
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
+#include <optional>
 
 #include "ServiceTestSupport.h"
 #include "SimTestSupport.h"
@@ -90,6 +97,59 @@ TEST_F(ServiceProgramTest, RunImportsNothingWithTheAutomaticImportOff)
     service->Signal(SIGTERM);
     EXPECT_EQ(service->Wait(kBound), 0) << service->Errors();
     EXPECT_TRUE(Watch(0).requests.empty());
+}
+
+// systemd's notification socket as systemd hands it to a service that it starts: a datagram socket
+// of the test's own, named in NOTIFY_SOCKET for the programs the test starts.
+class NotifySocket {
+public:
+    NotifySocket() : FPath(FFolder.path() / "notify"), FEnv("NOTIFY_SOCKET", FPath.string())
+    {
+        FSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, FPath.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ~NotifySocket() { ::close(FSocket); }
+    NotifySocket(const NotifySocket&) = delete;
+    NotifySocket& operator=(const NotifySocket&) = delete;
+
+    // The next message, or nothing when none came within the bound.
+    std::optional<std::string> Next()
+    {
+        pollfd readable{FSocket, POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(kBound).count())) != 1)
+            return std::nullopt;
+        char message[4096];
+        const ssize_t size = ::recv(FSocket, message, sizeof message, 0);
+        return size < 0 ? std::nullopt : std::optional<std::string>(std::string(message, size));
+    }
+
+private:
+    TempDir FFolder;
+    std::filesystem::path FPath;
+    ScopedEnv FEnv;
+    int FSocket = -1;
+};
+
+TEST_F(ServiceProgramTest, RunAndReceiveTellSystemdThatTheyAreReadyWhatTheyDoAndThatTheyStop)
+{
+    WriteSettings();
+    NotifySocket notify;
+    const auto service = Start({"run"});
+    EXPECT_EQ(notify.Next(), "READY=1");
+    EXPECT_EQ(notify.Next(), "STATUS=The automatic import is off");
+    service->Signal(SIGTERM);
+    EXPECT_EQ(notify.Next(), "STOPPING=1");
+    EXPECT_EQ(service->Wait(kBound), 0) << service->Errors();
+
+    int port = 0;
+    const auto receiver = StartReceiver(port);
+    EXPECT_EQ(notify.Next(), "READY=1\nSTATUS=Receiving on 127.0.0.1 port " + std::to_string(port));
+    receiver->Signal(SIGTERM);
+    EXPECT_EQ(notify.Next(), "STOPPING=1");
+    EXPECT_EQ(receiver->Wait(kBound), 0) << receiver->Errors();
 }
 
 } // namespace

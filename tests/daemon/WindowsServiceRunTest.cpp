@@ -2,40 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
 
-#include "TempFiles.h"
-#include "service/ServiceRoutines.h"
-#include "service/WindowsServiceBackend.h"
+#include "WindowsServiceManagerFixture.h"
 
 namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
 // tarvik-service.exe run as a service of the real service manager, made and removed through the
-// service routines, under a name of the test's own.
-class TarvikServiceUnderTheManager : public testing::Test {
+// service routines.
+class TarvikServiceUnderTheManager : public WindowsServiceManager {
 protected:
-    void TearDown() override { control.backend->remove(name); }
-
-    // Waits, with a bound, until the service's state text is `text`; true when it came.
-    bool reaches(const std::string& text)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (ServiceStatusText(control, name, "") != text) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
     // The exit code that the manager keeps of the service's last run.
     DWORD exitCode() const
     {
@@ -48,10 +27,6 @@ protected:
         ::CloseServiceHandle(manager);
         return read ? status.dwWin32ExitCode : ~DWORD{0};
     }
-
-    const ServiceControl control{std::make_shared<WindowsServiceBackend>(), nullptr};
-    const std::string name = "TarvikRunTest" + std::to_string(::GetCurrentProcessId());
-    test::TempDir dir;
 };
 
 TEST_F(TarvikServiceUnderTheManager, RunRegistersReportsRunningAndEndsCleanlyAtTheManagersStop)

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "TempFiles.h"
+#include "WindowsServiceManagerFixture.h"
 #include "service/ServiceAccess.h"
 #include "service/ServiceManager.h"
 #include "service/ServiceRoutines.h"
@@ -81,28 +81,6 @@ std::optional<ServiceConfig> QueryConfig(const std::string& name)
         ::CloseServiceHandle(manager);
     return result;
 }
-
-// A service of the test's own under the real service manager, deleted at the end whatever happened.
-class WindowsServiceManager : public testing::Test {
-protected:
-    void TearDown() override { control.backend->remove(name); }
-
-    // Waits, with a bound, until the service's state text is `text`; true when it came.
-    bool reaches(const std::string& text)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (ServiceStatusText(control, name, "") != text) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
-    const ServiceControl control{std::make_shared<WindowsServiceBackend>(), nullptr};
-    const std::string name = "TarvikTest" + std::to_string(::GetCurrentProcessId());
-    test::TempDir dir;
-};
 
 TEST_F(WindowsServiceManager, TheServiceRoutinesCreateStartStopAndDeleteAService)
 {

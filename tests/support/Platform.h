@@ -35,6 +35,16 @@ inline constexpr bool kForkedDeathTests =
     true;
 #endif
 
+// A pending receive on a connected UDP socket ends with an error when the port it sends to is
+// closed (ICMP port unreachable): ECONNREFUSED on Linux. Wine, which runs the Windows tests, keeps
+// it waiting until its deadline instead of ending it with WSAECONNRESET as Windows does.
+inline constexpr bool kClosedUdpPortEndsAReceive =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
 // Programs can be started through the POSIX shell, /bin/sh.
 inline constexpr bool kPosixShell =
 #ifdef _WIN32
@@ -58,6 +68,15 @@ inline constexpr bool kPosixTimeZoneRules =
     false;
 #else
     true;
+#endif
+
+// What the system says of a path that goes through a file as if it were a folder (Windows says the
+// path is not found).
+inline constexpr const char* kPathThroughAFileMessage =
+#ifdef _WIN32
+    "No such file or directory";
+#else
+    "Not a directory";
 #endif
 
 // The tests run as the Unix superuser, who may write in any folder whatever its permission bits.

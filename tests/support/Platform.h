@@ -79,6 +79,15 @@ inline constexpr bool kPosixTimeZoneRules =
     true;
 #endif
 
+// What the system says of a path that goes through a file as if it were a folder (Windows says the
+// path is not found).
+inline constexpr const char* kPathThroughAFileMessage =
+#ifdef _WIN32
+    "No such file or directory";
+#else
+    "Not a directory";
+#endif
+
 // The tests run as the Unix superuser, who may write in any folder whatever its permission bits.
 inline bool RunAsRoot()
 {

@@ -369,8 +369,8 @@ TEST_F(CommandLineExport, StreamedResultIsTheDocumentBuiltWhole)
 
 TEST_F(CommandLineExport, ReaderSeesTheOldFileOrTheNewOneNeverAPart)
 {
-    if (!kReplacesOpenFiles)
-        GTEST_SKIP() << "Windows refuses to replace a file that a reader holds open (the export fails, saying so)";
+    if (!ReplacesOpenFiles())
+        GTEST_SKIP() << "Wine refuses to replace a file that a reader holds open (the export fails, saying so)";
     TerminalSim sim(SimWith(20000));
     const std::string old = "{\"Status\":\"Connected\",\"DSN\":\"old\",\"Data\":[]}";
     test::WriteFile(file_, old);

@@ -275,23 +275,27 @@ private:
     uint16_t port_ = 0;
     std::minstd_rand random_{4370};
 
+    TcpRequestStream stream_;
+    Session tcpSession_{false};
+    bool cutDone_ = false;
+    std::vector<std::size_t> writeEnds_; // where each write of the buffer ends
+    asio::ip::udp::endpoint udpPeer_;
+    Session udpSession_{true};
+
+    // What the pending operations read and write. On Windows the system itself fills a pending
+    // receive's buffer and sender: these outlive io_, whose end waits for the operations that the
+    // closing sockets cancel.
+    std::array<uint8_t, 4096> readBuffer_{};
+    std::vector<uint8_t> writeBuffer_;
+    std::vector<uint8_t> udpBuffer_ = std::vector<uint8_t>(65536);
+    asio::ip::udp::endpoint udpFrom_;
+
     asio::io_context io_;
     asio::ip::tcp::acceptor acceptor_{io_};
     asio::ip::tcp::socket tcp_{io_};
     asio::steady_timer tcpTimer_{io_};
-    TcpRequestStream stream_;
-    Session tcpSession_{false};
-    bool cutDone_ = false;
-    std::array<uint8_t, 4096> readBuffer_{};
-    std::vector<uint8_t> writeBuffer_;
-    std::vector<std::size_t> writeEnds_; // where each write of the buffer ends
-
     asio::ip::udp::socket udp_{io_};
     asio::steady_timer udpTimer_{io_};
-    asio::ip::udp::endpoint udpFrom_;
-    asio::ip::udp::endpoint udpPeer_;
-    Session udpSession_{true};
-    std::vector<uint8_t> udpBuffer_ = std::vector<uint8_t>(65536);
 
     std::thread thread_;
 };

@@ -58,13 +58,15 @@ start_sim() {
   rm -f "$fifo"
   sim_port=""
   read -r -t 60 -u "$fd" sim_port || true
+  sim_port="${sim_port%$'\r'}" # a Windows program ends its lines with CR LF
   [[ "$sim_port" =~ ^[0-9]+$ ]] || fail "the simulator $* gave no port: $(tail -3 "$work/sim.log")"
 }
 
 stop_sims() {
   local pid fd
   for pid in "${sim_pids[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true # its status is that of the signal
   done
   for fd in "${sim_fds[@]}"; do
     exec {fd}<&-

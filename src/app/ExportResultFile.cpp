@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -24,10 +27,10 @@ sys::Permissions NewFileMode()
 
 std::unique_ptr<sys::DurableWriter> OpenWriter(const std::string& target)
 {
-    struct stat st {};
-    if (target.empty() || target.back() == '/' || (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    std::error_code error;
+    if (target.empty() || sys::IsSeparator(target.back()) || std::filesystem::is_directory(sys::PathOf(target), error))
         throw sys::ESystemError(EISDIR, "Cannot create file", target);
-    return std::make_unique<sys::DurableWriter>(target, NewFileMode());
+    return std::make_unique<sys::DurableWriter>(sys::PathOf(target), NewFileMode());
 }
 
 } // namespace

@@ -26,6 +26,18 @@ bool PlatformAvailable(std::string_view name, const EnvironmentLookup& getenv)
     return !name.empty();
 }
 
+// What the export lacks among the switches of `args`, for the line that says why nothing ran.
+std::string MissingSwitchesText(std::span<const std::string> args)
+{
+    std::string missing;
+    std::string value;
+    for (const std::string_view name : kExportSwitchNames) {
+        if (!FindSwitch(args, name, value))
+            missing += (missing.empty() ? "-" : ", -") + std::string(name);
+    }
+    return "the command-line export needs all six switches (missing: " + missing + "); see tarvik --help";
+}
+
 } // namespace
 
 void WriteProgramUsage(std::ostream& out)
@@ -58,15 +70,12 @@ void WriteProgramUsage(std::ostream& out)
 
 std::string NoDisplayLine(std::span<const std::string> args)
 {
-    std::string missing;
-    std::string value;
-    for (const std::string_view name : kExportSwitchNames) {
-        if (!FindSwitch(args, name, value))
-            missing += (missing.empty() ? "-" : ", -") + std::string(name);
-    }
-    return "tarvik: the window program needs a display, and there is none; the command-line export needs all six "
-           "switches (missing: " +
-           missing + "); see tarvik --help";
+    return "tarvik: the window program needs a display, and there is none; " + MissingSwitchesText(args);
+}
+
+std::string NoWindowProgramLine(std::span<const std::string> args)
+{
+    return "tarvik: the window program is not part of this build; " + MissingSwitchesText(args);
 }
 
 bool WindowPlatformAvailable(const EnvironmentLookup& getenv)

@@ -14,6 +14,8 @@ void WriteProgramUsage(std::ostream& out);
 // The line for standard error when the window program cannot open a window: it needs a display,
 // and the export would need the switches that `args` lack, which it names.
 std::string NoDisplayLine(std::span<const std::string> args);
+// The same for a build without the window program (on Windows, so far).
+std::string NoWindowProgramLine(std::span<const std::string> args);
 
 // Reads an environment variable: its value, or nothing when it is not set.
 using EnvironmentLookup = std::function<const char*(const char* name)>;

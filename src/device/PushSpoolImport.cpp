@@ -15,6 +15,7 @@
 #include "push/PushRecord.h"
 #include "push/PushSpoolCompact.h"
 #include "push/PushSpoolTake.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -52,7 +53,7 @@ TEnrollDevConnectResult ConnectPushSpool(TEnrollDevice& device)
     device.DeviceSerial.clear();
     const auto folder = push::PushFolderPath();
     device.AddLog(" Connecting device : " + device.DeviceName +
-                      " By push spool : " + push::SpoolFile(folder, device.DeviceId).string(),
+                      " By push spool : " + sys::Utf8(push::SpoolFile(folder, device.DeviceId)),
                   eltNormal);
     push::SettleTake(folder, device.DeviceId, [&](std::filesystem::file_time_type since) {
         return OperationSavedSince(device.DeviceId, since);

@@ -8,7 +8,9 @@
 #include "env/LogLine.h"
 #include "env/OperationFile.h"
 #include "env/ProgramFolder.h"
+#include "env/TextLines.h"
 #include "sys/DurableFile.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -25,7 +27,7 @@ std::string DeliveredFilePath(int32_t deviceId, const char* extension)
 // was saved after it, else removed.
 void SettleDelivery(int32_t deviceId)
 {
-    const std::string note = DeliveryNoteFilePath(deviceId);
+    const std::filesystem::path note = sys::PathOf(DeliveryNoteFilePath(deviceId));
     // A note that a crash left half written: only imports write notes, one at a time.
     sys::RemoveTemporaries(note);
     std::error_code missing;
@@ -64,11 +66,8 @@ std::string DeliveryNoteFilePath(int32_t deviceId)
 TDeliveredRecords::TDeliveredRecords(int32_t deviceId) : FDeviceId(deviceId)
 {
     SettleDelivery(deviceId);
-    const std::string text = sys::ReadWholeFile(DeliveredRecordsFilePath(deviceId));
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::string text = sys::ReadWholeFile(sys::PathOf(DeliveredRecordsFilePath(deviceId)));
+    for (const std::string_view line : LineViews(text)) {
         if (!line.empty())
             ++FUnmatched[std::string(line)];
     }
@@ -92,25 +91,25 @@ bool TDeliveredRecords::TakeNew(const std::string& key)
 void TDeliveredRecords::Note() const
 {
     MakeProgramSubFolder(kDeliveredFolderName);
-    sys::WriteDurably(DeliveryNoteFilePath(FDeviceId), FNoteText);
+    sys::WriteDurably(sys::PathOf(DeliveryNoteFilePath(FDeviceId)), FNoteText);
 }
 
 void MarkDelivered(int32_t deviceId)
 {
-    const std::string note = DeliveryNoteFilePath(deviceId);
+    const std::filesystem::path note = sys::PathOf(DeliveryNoteFilePath(deviceId));
     if (std::filesystem::exists(note))
-        sys::RenameDurably(note, DeliveredRecordsFilePath(deviceId));
+        sys::RenameDurably(note, sys::PathOf(DeliveredRecordsFilePath(deviceId)));
 }
 
 void DropDelivery(int32_t deviceId)
 {
-    sys::RemoveDurably(DeliveryNoteFilePath(deviceId));
+    sys::RemoveDurably(sys::PathOf(DeliveryNoteFilePath(deviceId)));
 }
 
 void ForgetDelivered(int32_t deviceId)
 {
     DropDelivery(deviceId);
-    sys::RemoveDurably(DeliveredRecordsFilePath(deviceId));
+    sys::RemoveDurably(sys::PathOf(DeliveredRecordsFilePath(deviceId)));
 }
 
 } // namespace tarvik

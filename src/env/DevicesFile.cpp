@@ -6,6 +6,7 @@
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/PushDevicesFile.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -14,7 +15,7 @@ std::string ReadDevicesFile(TEnrollDevicesList& devices, std::error_code* system
     devices.LoadFromJson({}); // an empty text empties the list
     const std::string fileName = GetDevicesFilePath();
     std::error_code missing;
-    if (!std::filesystem::exists(fileName, missing) && !missing)
+    if (!std::filesystem::exists(sys::PathOf(fileName), missing) && !missing)
         return {};
     PackedContents contents;
     if (std::string problem = ReadPackedFile(fileName, kPackedTag, 0, contents, systemError);

@@ -8,6 +8,7 @@
 
 #include "env/LogLine.h"
 #include "env/ProgramFolder.h"
+#include "env/TextLines.h"
 #include "sys/DurableFile.h"
 #include "sys/File.h"
 #include "sys/PathText.h"
@@ -52,26 +53,22 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
     std::error_code missing;
     if (!std::filesystem::exists(sys::PathOf(folder), missing)) {
         if (!CreateDirectoryForEveryone(folder) && errno != EEXIST)
-            throw sys::ESystemError(errno, "Cannot create folder", folder);
-        sys::FlushFolder(ProgramFolderPath());
+            throw sys::ESystemError(errno, "Cannot create folder", sys::PathOf(folder));
+        sys::FlushFolder(sys::PathOf(ProgramFolderPath()));
     }
-    sys::File file = sys::OpenDurably(HeldRecordsFilePath(deviceId), sys::kSharedFile);
+    sys::File file = sys::OpenDurably(sys::PathOf(HeldRecordsFilePath(deviceId)), sys::kSharedFile);
     sys::AppendDurably(file, text);
 }
 
 std::vector<THeldLine> ReadHeldRecords(int32_t deviceId)
 {
     const std::string path = HeldRecordsFilePath(deviceId);
-    const std::optional<sys::File> file = sys::File::OpenIfPresent(path, sys::OpenMode::Read);
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(sys::PathOf(path), sys::OpenMode::Read);
     if (!file)
         return {};
     const std::string text = file->ReadFrom(0);
     std::vector<THeldLine> lines;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    for (std::string_view line : LineViews(text)) {
         if (line.empty())
             continue;
         THeldLine held;

@@ -1,11 +1,11 @@
 #include "env/IniFile.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
+#include "env/TextLines.h"
 #include "sys/DurableFile.h"
 #include "sys/FileLock.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -104,14 +104,8 @@ IniDocument::IniDocument(std::string_view text)
     }
     if (const auto lf = text.find('\n'); lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r')
         FEol = "\r\n";
-    while (!text.empty()) {
-        const auto lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (const std::string_view line : LineViews(text))
         FLines.emplace_back(line);
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    }
 }
 
 std::optional<std::size_t> IniDocument::FindSection(std::string_view section) const
@@ -225,25 +219,24 @@ bool IniBool(const std::optional<std::string>& value, bool fallback)
 
 IniDocument ReadIniFile(const std::string& fileName)
 {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
+    try {
+        return IniDocument(sys::ReadWholeFile(sys::PathOf(fileName)));
+    } catch (const sys::ESystemError&) {
         return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return IniDocument(text.str());
+    }
 }
 
 void UpdateIniFile(const std::string& fileName, const std::function<void(IniDocument&)>& change)
 {
     try {
         // Every process that writes the file takes the lock of "<file>.lock" first.
-        const auto lock = sys::FileLock::TakeWithin(fileName + ".lock", sys::FileLock::Kind::Exclusive, kLockWait);
+        const auto lock = sys::FileLock::TakeWithin(sys::PathOf(fileName + ".lock"), sys::FileLock::Kind::Exclusive, kLockWait);
         if (!lock)
             throw EIniFileException(fileName, std::make_error_code(std::errc::device_or_resource_busy),
                                     "another program holds the file's lock");
         IniDocument document = ReadIniFile(fileName);
         change(document);
-        sys::WriteDurably(fileName, document.Text(), kIniFileMode);
+        sys::WriteDurably(sys::PathOf(fileName), document.Text(), kIniFileMode);
     } catch (const sys::ESystemError& error) {
         throw EIniFileException(fileName, error.code(), error.Reason());
     }

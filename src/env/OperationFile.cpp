@@ -94,16 +94,16 @@ bool SaveOperationFile(TEnrollDevice& device, std::string& fileName)
     op.DeviceGuid = device.DeviceGuid;
     const double now = Now();
     const std::string first = OperationFileName(ImportedDataDir, device.DeviceId, now);
-    sys::DurableWriter writer(first, kOperationFileMode);
+    sys::DurableWriter writer(sys::PathOf(first), kOperationFileMode);
     WriteOperationDocument(op, writer);
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
         const std::string name = OperationFileName(ImportedDataDir, device.DeviceId, now, copy);
-        if (writer.CommitIfNew(name)) {
+        if (writer.CommitIfNew(sys::PathOf(name))) {
             fileName = name;
             return true;
         }
     }
-    throw sys::ESystemError(EEXIST, "Cannot create file", first,
+    throw sys::ESystemError(EEXIST, "Cannot create file", sys::PathOf(first),
                             "every name up to copy " + std::to_string(kMaxCopies) + " is taken");
 }
 
@@ -111,8 +111,8 @@ bool OperationSavedSince(int32_t deviceId, std::filesystem::file_time_type since
 {
     const std::string prefix = "D" + std::to_string(deviceId) + "_";
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(ImportedDataDir, error)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(sys::PathOf(ImportedDataDir), error)) {
+        const std::string name = sys::Utf8(entry.path().filename());
         if (name.starts_with(prefix) && name.ends_with(".edf") && entry.last_write_time(error) >= since && !error)
             return true;
     }

@@ -16,6 +16,7 @@
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
 #include "sys/SystemError.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 namespace {
@@ -121,14 +122,15 @@ std::string Inflate(std::string_view payload, std::string_view key, std::size_t 
 
 std::string ReadWholeFile(const std::string& fileName, std::string& bytes, std::error_code* systemError)
 {
+    const std::filesystem::path path = sys::PathOf(fileName);
     std::error_code missing;
-    if (std::filesystem::exists(fileName, missing) && !std::filesystem::is_regular_file(fileName, missing)) {
-        if (systemError && std::filesystem::is_directory(fileName, missing))
+    if (std::filesystem::exists(path, missing) && !std::filesystem::is_regular_file(path, missing)) {
+        if (systemError && std::filesystem::is_directory(path, missing))
             *systemError = std::make_error_code(std::errc::is_a_directory);
         return "not a regular file";
     }
     try {
-        bytes = sys::File::Open(fileName, sys::OpenMode::Read).ReadFrom(0);
+        bytes = sys::File::Open(path, sys::OpenMode::Read).ReadFrom(0);
     } catch (const sys::ESystemError& error) {
         if (systemError)
             *systemError = error.code();
@@ -238,7 +240,7 @@ std::string ReadPackedFileStart(const std::string& fileName, const std::function
         }
     } end{stream};
     try {
-        const sys::File file = sys::File::Open(fileName, sys::OpenMode::Read);
+        const sys::File file = sys::File::Open(sys::PathOf(fileName), sys::OpenMode::Read);
         in.resize(file.ReadAt(0, in));
         PackedContents header;
         if (std::string error = ParsePackedHeader(in, kPackedTag, 0, header, payload); !error.empty())
@@ -293,7 +295,7 @@ std::string UnpackText(PackedContents contents)
 void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
                      int32_t number, sys::Permissions permissions)
 {
-    sys::WriteDurably(fileName, BuildPackedFile(EncodeText(JoinLines(list)), tag, number, PackKey), permissions);
+    sys::WriteDurably(sys::PathOf(fileName), BuildPackedFile(EncodeText(JoinLines(list)), tag, number, PackKey), permissions);
 }
 
 bool WritePackedText(const std::string& fileName, const std::string& text, sys::Permissions permissions)
@@ -302,7 +304,7 @@ bool WritePackedText(const std::string& fileName, const std::string& text, sys::
     std::string copy;
     copy.reserve(text.size() + 2);
     copy.assign(text);
-    sys::WriteDurably(fileName, PackText(std::move(copy)), permissions);
+    sys::WriteDurably(sys::PathOf(fileName), PackText(std::move(copy)), permissions);
     return true;
 }
 

@@ -19,9 +19,9 @@ namespace tarvik {
 
 inline constexpr const char* kPackedTag = "Tarvik";
 inline constexpr int32_t kPackedFormat = 1;
-// Packed files are readable by their owner alone unless the caller says otherwise: the device
-// list holds the terminals' communication passwords.
-inline constexpr sys::Permissions kPrivateFileMode = sys::kPrivateFile;
+// Packed files hold secrets unless the caller says otherwise: the device list holds the
+// terminals' communication passwords.
+inline constexpr sys::Permissions kPackedFileMode = sys::kSecretFile;
 // Nothing this system writes comes near it: a payload that grows past it is refused.
 inline constexpr std::size_t kMaxPackedTextBytes = std::size_t{1} << 30;
 
@@ -29,11 +29,11 @@ inline constexpr std::size_t kMaxPackedTextBytes = std::size_t{1} << 30;
 // written in full under a temporary name and then renamed over `fileName`; on any failure the old
 // file stays whole and sys::ESystemError is thrown.
 void WritePackedList(const std::vector<std::string>& list, const std::string& fileName, const std::string& tag,
-                     int32_t number, sys::Permissions permissions = kPrivateFileMode);
+                     int32_t number, sys::Permissions permissions = kPackedFileMode);
 // The text as the lines of a packed file with the tag "Tarvik" and the format number 1. True;
 // throws like WritePackedList.
 bool WritePackedText(const std::string& fileName, const std::string& text,
-                     sys::Permissions permissions = kPrivateFileMode);
+                     sys::Permissions permissions = kPackedFileMode);
 
 // The bytes of the packed file that WritePackedText writes; the text is taken over.
 std::string PackText(std::string text);

@@ -100,10 +100,8 @@ std::string GetShellFolderPath(int csidl)
 {
     if (csidl != CSIDL_COMMON_APPDATA)
         return {};
-    const char* configured = std::getenv("TARVIK_COMMON_APPDATA");
-    if (configured == nullptr || *configured == '\0')
-        return WithoutTrailingSlash(sys::Utf8(sys::CommonAppDataFolder()));
-    return WithoutTrailingSlash(configured);
+    const std::filesystem::path configured = sys::PathFromEnvironment("TARVIK_COMMON_APPDATA");
+    return WithoutTrailingSlash(sys::Utf8(configured.empty() ? sys::CommonAppDataFolder() : configured));
 }
 
 std::string GetCommonAppDataFolder()
@@ -131,8 +129,8 @@ std::string MakeProgramSubFolder(const std::string& name)
         const std::string program = WithoutTrailingSlash(ProgramFolderPath());
         if ((!IsDirectory(program) && !CreateDirectories(program)) ||
             (!CreateDirectoryForEveryone(folder) && errno != EEXIST))
-            throw sys::ESystemError(errno, "Cannot create folder", folder);
-        sys::FlushFolder(program);
+            throw sys::ESystemError(errno, "Cannot create folder", sys::PathOf(folder));
+        sys::FlushFolder(sys::PathOf(program));
     }
     return folder;
 }

@@ -2,6 +2,7 @@
 
 #include "env/ProgramFolder.h"
 #include "sys/SystemError.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -24,7 +25,7 @@ TWindowHold HoldFolderForWindow()
     constexpr std::chrono::milliseconds kServiceCheckWait{1000};
     TWindowHold hold;
     try {
-        hold.lock = sys::FileLock::TakeWithin(GetMainWindowLockPath(), sys::FileLock::Kind::Exclusive, kServiceCheckWait);
+        hold.lock = sys::FileLock::TakeWithin(sys::PathOf(GetMainWindowLockPath()), sys::FileLock::Kind::Exclusive, kServiceCheckWait);
         hold.otherWindowOpen = !hold.lock.has_value();
     } catch (const sys::ESystemError&) {
     }
@@ -34,7 +35,7 @@ TWindowHold HoldFolderForWindow()
 bool IsLockHeld(const std::string& path)
 {
     try {
-        return !sys::FileLock::TryTake(path, sys::FileLock::Kind::Exclusive).has_value();
+        return !sys::FileLock::TryTake(sys::PathOf(path), sys::FileLock::Kind::Exclusive).has_value();
     } catch (const sys::ESystemError&) {
         return false;
     }

@@ -4,10 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 
 #include "env/ProgramFolder.h"
+#include "env/TextLines.h"
 #include "sys/DurableFile.h"
+#include "sys/File.h"
 #include "sys/PathText.h"
 #include "sys/SystemError.h"
 
@@ -22,11 +23,11 @@ bool HasControl(const std::string& text)
 }
 
 // "<number>\t<serial>\t<address>"; false for anything else.
-bool ParseEntry(const std::string& line, TPushDevice& device)
+bool ParseEntry(std::string_view line, TPushDevice& device)
 {
     const std::size_t first = line.find('\t');
-    const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-    if (second == std::string::npos || line.find('\t', second + 1) != std::string::npos)
+    const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+    if (second == std::string_view::npos || line.find('\t', second + 1) != std::string_view::npos)
         return false;
     const auto [end, error] = std::from_chars(line.data(), line.data() + first, device.DeviceId);
     if (error != std::errc{} || end != line.data() + first)
@@ -61,30 +62,25 @@ void WritePushDevicesFile(const TEnrollDevicesList& list)
     const std::string folder = ProgramFolderPath() + kPushFolderName;
     std::error_code missing;
     if (!std::filesystem::exists(sys::PathOf(folder), missing) && !CreateDirectoryForEveryone(folder) && errno != EEXIST)
-        throw sys::ESystemError(errno, "Cannot create folder", folder);
+        throw sys::ESystemError(errno, "Cannot create folder", sys::PathOf(folder));
     std::string text;
     for (const TPushDevice& d : PushDevicesOf(list))
         text += std::to_string(d.DeviceId) + '\t' + d.Serial + '\t' + d.Address + '\n';
-    sys::WriteDurably(PushDevicesFilePath(), text, sys::kSharedFile);
+    sys::WriteDurably(sys::PathOf(PushDevicesFilePath()), text, sys::kSharedFile);
 }
 
 std::optional<std::vector<TPushDevice>> ReadPushDevicesFile()
 {
-    const std::string file = PushDevicesFilePath();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw sys::ESystemError(errno, "Cannot read file", file);
-    }
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(sys::PathOf(PushDevicesFilePath()), sys::OpenMode::Read);
+    if (!file)
+        return std::nullopt;
+    const std::string text = file->ReadFrom(0);
     std::vector<TPushDevice> devices;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string_view line : LineViews(text)) {
         TPushDevice device;
         if (ParseEntry(line, device))
             devices.push_back(std::move(device));
     }
-    if (in.bad())
-        throw sys::ESystemError(EIO, "Cannot read file", file);
     return devices;
 }
 

@@ -8,6 +8,7 @@
 
 #include "sys/FileLock.h"
 #include "sys/SystemError.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 namespace {
@@ -67,7 +68,7 @@ bool TransformFile(std::string_view key, const std::string& fileName, int sign)
 {
     // Exclusive access while the file is rewritten.
     try {
-        const sys::File held = sys::File::Open(fileName, sys::OpenMode::ReadWrite);
+        const sys::File held = sys::File::Open(sys::PathOf(fileName), sys::OpenMode::ReadWrite);
         const auto lock = sys::FileLock::TryTake(held, sys::FileLock::Kind::Exclusive);
         if (!lock)
             return false;

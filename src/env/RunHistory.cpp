@@ -9,6 +9,7 @@
 #include "env/ProgramFolder.h"
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -115,7 +116,7 @@ void AppendRunHistory(const std::vector<TRunHistoryEntry>& run)
     for (const TRunHistoryEntry& entry : run)
         added += EntryLine(entry);
 
-    const std::string path = RunHistoryFilePath();
+    const std::filesystem::path path = sys::PathOf(RunHistoryFilePath());
     const std::string existing = sys::ReadWholeFile(path);
     const auto lines = static_cast<std::size_t>(std::count(existing.begin(), existing.end(), '\n'));
     if (lines + run.size() > kRunHistoryMaxLines) {
@@ -137,7 +138,7 @@ void AppendRunHistory(const std::vector<TRunHistoryEntry>& run)
 std::vector<TRunHistoryEntry> ReadRunHistory()
 {
     std::vector<TRunHistoryEntry> history;
-    for (const std::string& line : SplitLines(sys::ReadWholeFile(RunHistoryFilePath()))) {
+    for (const std::string& line : SplitLines(sys::ReadWholeFile(sys::PathOf(RunHistoryFilePath())))) {
         if (auto entry = ParseEntry(line))
             history.push_back(std::move(*entry));
     }

@@ -80,6 +80,13 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
+std::vector<std::string_view> LineViews(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    ForEachLine(text, [&](std::string_view line) { lines.push_back(line); });
+    return lines;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines)
 {
     std::size_t size = 0;

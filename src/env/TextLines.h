@@ -9,6 +9,9 @@
 namespace tarvik {
 
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines as views into `text`. Every reader of a text file splits it here, so that a file
+// edited on Windows (CR LF) reads as the same values as one written here (LF).
+std::vector<std::string_view> LineViews(std::string_view text);
 // Each line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 // JoinLines(SplitLines(text)), without the list.

@@ -6,6 +6,7 @@
 #include "push/PushFiles.h"
 #include "sys/DurableFile.h"
 #include "sys/FileLock.h"
+#include "sys/PathText.h"
 
 namespace tarvik::push {
 
@@ -59,7 +60,7 @@ std::vector<SentCommand> ReadSent(const std::filesystem::path& file)
         SentCommand c;
         int64_t sends = 0;
         if (!ReadField(line, c.Id) || !ReadField(line, sends) || !ReadField(line, c.LastSent))
-            throw std::runtime_error("damaged line in " + file.string() + ": " + text);
+            throw std::runtime_error("damaged line in " + sys::Utf8(file) + ": " + text);
         c.Sends = static_cast<int32_t>(sends);
         c.Command = line;
         sent.push_back(std::move(c));

@@ -8,6 +8,7 @@
 
 #include "env/ProgramFolder.h"
 #include "sys/DurableFile.h"
+#include "sys/PathText.h"
 
 namespace tarvik::push {
 
@@ -22,7 +23,7 @@ std::filesystem::path DeviceFile(const std::filesystem::path& folder, int32_t de
 
 std::filesystem::path PushFolderPath()
 {
-    return std::filesystem::path(ProgramFolderPath()) / kPushFolderName;
+    return sys::PathOf(ProgramFolderPath()) / kPushFolderName;
 }
 
 std::filesystem::path SpoolFile(const std::filesystem::path& folder, int32_t deviceId)
@@ -78,7 +79,7 @@ uint64_t ReadMark(const std::filesystem::path& file)
     uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end == text.data() || *end != '\n')
-        throw std::runtime_error("damaged file " + file.string());
+        throw std::runtime_error("damaged file " + sys::Utf8(file));
     return value;
 }
 

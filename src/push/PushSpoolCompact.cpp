@@ -6,6 +6,7 @@
 #include "push/PushFiles.h"
 #include "sys/DurableFile.h"
 #include "sys/FileLock.h"
+#include "sys/PathText.h"
 
 namespace tarvik::push {
 
@@ -36,7 +37,7 @@ void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::si
     std::string text = file->ReadFrom(0);
     text.resize(text.rfind('\n') + 1); // a torn last line was never acknowledged
     if (taken > text.size())
-        throw std::runtime_error("the taken mark of " + spool.string() + " lies past its end");
+        throw std::runtime_error("the taken mark of " + sys::Utf8(spool) + " lies past its end");
     const uint64_t removed = StartOfLastLines(text, taken, keepTaken);
     if (removed == 0)
         return;

@@ -17,11 +17,19 @@ enum class OpenMode {
     ReadWriteCreate, // made when missing
 };
 
-// Who may read and write a file the program makes (the Unix permission bits; a system without
-// them gives the file its folder's rights).
+// Who may read and write a file the program makes: the Unix permission bits, and kHoldsSecrets for
+// a file that others must not read. Windows has no permission bits: a file takes its folder's
+// rights there, except one that holds secrets, which only the Administrators and SYSTEM may open
+// (a protected access list, set as the file is made, so a durable write's new file has it as it
+// takes its name). Both the window program (run by an administrator) and the service (SYSTEM)
+// still read it; files that others read (operation files for the payroll program) must not hold
+// secrets.
 using Permissions = unsigned;
+inline constexpr Permissions kHoldsSecrets = 1u << 24; // beyond every Unix permission bit
+inline constexpr Permissions kUnixBits = 07777;
 inline constexpr Permissions kPrivateFile = 0600;
-inline constexpr Permissions kSharedFile = 0644; // readable by every user
+inline constexpr Permissions kSharedFile = 0644;                     // readable by every user
+inline constexpr Permissions kSecretFile = 0600 | kHoldsSecrets; // the terminals' passwords
 
 // An open file, closed with the object. Every failure throws ESystemError naming the file.
 // Writes, truncations and flushes are told to the test observer (FileEvents.h).

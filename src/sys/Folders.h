@@ -28,4 +28,8 @@ std::filesystem::path ProgramFile(std::string_view name);
 // The running program's file; empty when the system cannot say.
 std::filesystem::path RunningProgram();
 
+// The path an environment variable holds, whatever its script (on Windows read wide, not through
+// the ANSI code page); empty when the variable is unset or empty.
+std::filesystem::path PathFromEnvironment(const char* name);
+
 } // namespace tarvik::sys

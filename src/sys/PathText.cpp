@@ -8,9 +8,4 @@ std::string Utf8(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-std::filesystem::path PathOf(std::string_view utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 } // namespace tarvik::sys

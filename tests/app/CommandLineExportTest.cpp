@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "FileFaults.h"
+#include "Platform.h"
 #include "SimTestSupport.h"
 #include "TempFiles.h"
 #include "app/CommandLineExport.h"
@@ -29,22 +30,10 @@ using sim::TerminalSim;
 
 class CommandLineExport : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // A terminal that does not answer is given up on quickly.
-        setenv("TARVIK_CONNECT_TIMEOUT_MS", "300", 1);
-        setenv("TARVIK_ANSWER_TIMEOUT_MS", "2000", 1);
-        char pattern[] = "/tmp/tarvik-export-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        file_ = dir_ / "out.json";
-    }
-    void TearDown() override
-    {
-        unsetenv("TARVIK_CONNECT_TIMEOUT_MS");
-        unsetenv("TARVIK_ANSWER_TIMEOUT_MS");
-        fs::remove_all(dir_);
-    }
+    // A terminal that does not answer is given up on quickly.
+    const ScopedEnv connectTimeout_{"TARVIK_CONNECT_TIMEOUT_MS", "300"};
+    const ScopedEnv answerTimeout_{"TARVIK_ANSWER_TIMEOUT_MS", "2000"};
+    const TempDir temp_;
 
     // Runs the program entry with these arguments; the window application must not start.
     int Run(std::vector<std::string> args)
@@ -69,8 +58,8 @@ protected:
 
     nlohmann::json Result() const { return nlohmann::json::parse(test::ReadFile(file_)); }
 
-    fs::path dir_;
-    fs::path file_;
+    const fs::path dir_ = temp_.path();
+    const fs::path file_ = dir_ / "out.json";
     int windowStarts_ = 0;
 };
 
@@ -210,6 +199,9 @@ TEST_F(CommandLineExport, AbsolutePathAfterFileAndSwitchesBeginningWithASlash)
         {"-IP", "127.0.0.1", "-Port", port, "-File", file, "-CType", "Log", "-PW", "", "-ZKType", "2"},
         {"/IP", "127.0.0.1", "/Port:" + port, "/File", file, "/CType", "Log", "/PW", "/ZKType", "2"},
         {"/ip:127.0.0.1", "/Port", port, "-file", file, "/ctype:Log", "/pw:", "/zktype:2"},
+        // The path with "/" between its names (on Windows, where it is written with "\\" above).
+        {"-IP", "127.0.0.1", "-Port", port, "-File", file_.generic_string(), "-CType", "Log", "-PW", "", "-ZKType",
+         "2"},
     };
     for (const auto& args : calls) {
         fs::remove(file_);
@@ -232,7 +224,7 @@ TEST_F(CommandLineExport, UnusableResultFileStopsTheExportBeforeTheTerminal)
                                                        (dir_ / "missing" / "out.json").string() +
                                                        "\" could not be written: No such file or directory\n"},
         {(dir_ / "plain" / "out.json").string(), "tarvik: the result file \"" + (dir_ / "plain" / "out.json").string() +
-                                                     "\" could not be written: Not a directory\n"},
+                                                     "\" could not be written: " + kPathThroughAFileMessage + "\n"},
         {(dir_ / "folder").string(),
          "tarvik: the result file \"" + (dir_ / "folder").string() + "\" could not be written: Is a directory\n"},
         {(dir_ / "folder").string() + "/",
@@ -377,6 +369,8 @@ TEST_F(CommandLineExport, StreamedResultIsTheDocumentBuiltWhole)
 
 TEST_F(CommandLineExport, ReaderSeesTheOldFileOrTheNewOneNeverAPart)
 {
+    if (!ReplacesOpenFiles())
+        GTEST_SKIP() << "Wine refuses to replace a file that a reader holds open (the export fails, saying so)";
     TerminalSim sim(SimWith(20000));
     const std::string old = "{\"Status\":\"Connected\",\"DSN\":\"old\",\"Data\":[]}";
     test::WriteFile(file_, old);

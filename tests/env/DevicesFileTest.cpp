@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EnvTestSupport.h"
+#include "FileRights.h"
 #include "Platform.h"
 #include "env/DevicesFile.h"
 #include "env/PackedFile.h"
@@ -81,9 +82,10 @@ TEST_F(DevicesFileTest, TheWriterWritesWhatTheReaderReadsForItsOwnerAlone)
     written.AddDevice(3, "{G}", "البوابة", "Gate", "", "", 0, 0, 0, true, true, 1, 3, "", 0, "10.0.0.3", 4370, "77",
                       "CQZ7");
     WriteDevicesFile(written);
-    if (test::kUnixPermissions) {
-        EXPECT_EQ(test::Permissions(GetDevicesFilePath()), 0600u);
-    }
+    // It holds the terminals' passwords.
+    EXPECT_EQ(test::RightsOf(GetDevicesFilePath()), test::SecretRights());
+    WriteDevicesFile(written); // a replacement too
+    EXPECT_EQ(test::RightsOf(GetDevicesFilePath()), test::SecretRights());
     TEnrollDevicesList read;
     ASSERT_EQ(ReadDevicesFile(read), "");
     EXPECT_EQ(read.GetJSonText(), written.GetJSonText());

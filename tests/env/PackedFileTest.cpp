@@ -14,6 +14,7 @@
 
 #include "EnvTestSupport.h"
 #include "FileFaults.h"
+#include "FileRights.h"
 #include "Platform.h"
 #include "core/EnrollDevicesList.h"
 #include "env/PackedFile.h"
@@ -116,9 +117,7 @@ TEST_F(PackedFileTest, AnEmptyDeviceListIsTheHeaderAndTheEncipheredStreamOf33Byt
     // Exactly the stream of zlib's default settings, enciphered from its first byte under "Zepdul".
     EXPECT_EQ(stream, TQuorinCipher::EncodeString("Zepdul", Deflate(document + "\r\n")));
     EXPECT_EQ(Inflate(TQuorinCipher::DecodeString("Zepdul", stream)), document + "\r\n");
-    if (test::kUnixPermissions) {
-        EXPECT_EQ(test::Permissions(file()), 0600u);
-    }
+    EXPECT_EQ(test::RightsOf(file()), test::SecretRights());
 
     std::string text = "unchanged";
     EXPECT_TRUE(ReadPackedText(file().string(), text));
@@ -349,12 +348,12 @@ TEST_F(PackedFileTest, AWriteReplacesTheOldFileWhole)
     std::string text;
     EXPECT_TRUE(ReadPackedText(file().string(), text));
     EXPECT_EQ(text, "{}\r\n");
-    WritePackedText(file("shared.edf").string(), "{}", 0644);
+    WritePackedText(file("shared.edf").string(), "{}", sys::kSharedFile);
     EXPECT_TRUE(ReadPackedText(file("shared.edf").string(), text));
-    if (!test::kUnixPermissions)
-        GTEST_SKIP() << "Files carry no Unix permission bits here: they take their folder's rights";
-    EXPECT_EQ(test::Permissions(file()), 0600u);
-    EXPECT_EQ(test::Permissions(file("shared.edf")), 0644u);
+    EXPECT_EQ(test::RightsOf(file()), test::SecretRights());
+    // On Windows a file that holds no secrets takes its folder's rights, as any file made there.
+    test::WriteFile(file("plain"), "");
+    EXPECT_EQ(test::RightsOf(file("shared.edf")), test::kUnixPermissions ? "0644" : test::RightsOf(file("plain")));
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
+#include "Platform.h"
 #include "SimTestSupport.h"
+#include "sdk/Packet.h"
+#include "sdk/ProtocolCodes.h"
+#include "sdk/Transport.h"
 
 namespace tarvik::test {
 namespace {
@@ -134,6 +138,41 @@ TEST(FaultyTerminal, NobodyListeningFailsFast)
     const auto start = Clock::now();
     EXPECT_FALSE(sdk->Connect_Net("127.0.0.1", port));
     EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// A closed UDP port answers with ICMP port unreachable, which a connected socket learns of
+// (ECONNREFUSED on Linux, WSAECONNRESET on Windows): it is reported at once, not at the deadline.
+TEST(FaultyTerminal, AClosedUdpPortIsReportedAtOnce)
+{
+    if (!kClosedUdpPortEndsAReceive)
+        GTEST_SKIP() << "this system leaves a receive waiting after ICMP port unreachable";
+    uint16_t port = 0;
+    {
+        sim::TerminalSim gone(SimWith(0));
+        port = gone.Port();
+    }
+    constexpr auto kDeadline = 30s;
+    constexpr auto kAtOnce = 10s;
+    {
+        SCOPED_TRACE("the UDP transport alone");
+        const auto start = Clock::now();
+        auto udp = protocol::OpenUdpTransport("127.0.0.1", port, start + kDeadline);
+        ASSERT_TRUE(udp);
+        ASSERT_TRUE(udp->Send(protocol::BuildPacket(protocol::kConnect, 0, 0, {}), start + kDeadline));
+        std::vector<uint8_t> answer;
+        EXPECT_FALSE(udp->Receive(answer, 1024, start + kDeadline));
+        EXPECT_LT(Clock::now() - start, kAtOnce);
+    }
+    {
+        SCOPED_TRACE("connecting, TCP refused and then UDP");
+        SdkTimeouts timeouts;
+        timeouts.connect = timeouts.answer = timeouts.transfer = kDeadline;
+        auto sdk = CreateNetworkSdk(timeouts);
+        const auto start = Clock::now();
+        EXPECT_FALSE(sdk->Connect_Net("127.0.0.1", port));
+        EXPECT_LT(Clock::now() - start, kAtOnce);
+        EXPECT_EQ(sdk->LastConnectFailure(), TConnectFailure::Refused);
+    }
 }
 
 } // namespace

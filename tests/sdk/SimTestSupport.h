@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "SimRecords.h"
+#include "TempFiles.h"
 #include "TerminalSim.h"
 #include "sdk/AttendanceRecord.h"
 #include "sdk/NetworkSdk.h"
@@ -102,5 +105,19 @@ inline sim::TerminalSimOptions SimWith(std::size_t records, protocol::RecordLayo
     o.recordLayout = layout;
     return o;
 }
+
+// A fresh folder for the simulator's record files.
+class SimFolderTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const auto path = dir_.path() / name;
+        WriteFile(path, text);
+        return path.string();
+    }
+
+private:
+    TempDir dir_;
+};
 
 } // namespace tarvik::test

@@ -1,12 +1,6 @@
-// The simulator's own parts: its request parser, its record files, and the program.
+// The simulator's own parts: its request parser and its record files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include "ChildProcess.h"
 #include "RequestParser.h"
 #include "SimRecords.h"
 #include "SimTestSupport.h"
@@ -82,23 +76,6 @@ TEST(RequestParser, DatagramsAndArgumentsOfAnyLength)
 
 // ---- record files ----
 
-class SimFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() / ("tarvik-sim-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        const auto path = dir_ / name;
-        std::ofstream(path) << text;
-        return path.string();
-    }
-    std::filesystem::path dir_;
-};
-
 using SimRecordFiles = SimFolderTest;
 
 TEST_F(SimRecordFiles, CsvReadsRecordsAndSkipsHeaderCommentsAndBlankLines)
@@ -141,69 +118,6 @@ TEST(SimGeneratedRecords, AreTheSameEachRunAndInTimeOrder)
         ASSERT_LT(sim::GeneratedRecord(i - 1).time, sim::GeneratedRecord(i).time);
     }
     EXPECT_EQ(protocol::DecodeRecordTime(sim::GeneratedRecord(0).time), (protocol::RecordTime{2024, 1, 1, 7, 0, 0}));
-}
-
-// ---- the program ----
-
-// tarvik-terminal-sim with `args`.
-ChildProcess SimProgram(std::vector<std::string> args)
-{
-    args.insert(args.begin(), TARVIK_SIM_PROGRAM);
-    return ChildProcess(args);
-}
-
-using SimProgramTest = SimFolderTest;
-
-TEST_F(SimProgramTest, ServesItsRecordsOnThePortItPrints)
-{
-    const auto csv = Write("log.csv", "17,1,1,2024-05-07 14:30:59\n4000000000,0,15,2024-05-08 07:00:00\n");
-    ChildProcess program = SimProgram({"--port", "0", "--csv", csv, "--record-size", "16", "--key", "4711", "--serial",
-                                       "SN-1", "--send", "direct", "--tcp", "split"});
-    const std::string port = program.ReadLine().value_or("");
-    ASSERT_FALSE(port.empty());
-
-    auto sdk = CreateNetworkSdk(GenerousTimeouts());
-    sdk->SetCommPassword(4711);
-    ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", std::stoi(port)));
-    std::string serial;
-    EXPECT_TRUE(sdk->GetSerialNumber(1, serial));
-    EXPECT_EQ(serial, "SN-1");
-    const auto all = FetchAll(*sdk);
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].enrollNumber, "17");
-    EXPECT_EQ(all[1].enrollNumber, "4000000000");
-    EXPECT_EQ(std::vector({all[0].year, all[0].month, all[0].day, all[0].hour, all[0].minute, all[0].second}),
-              std::vector({2024, 5, 7, 14, 30, 59}));
-}
-
-TEST_F(SimProgramTest, PlaysTheNewerRecordLayoutsAndAFreeSizesAnswerThatCountsNone)
-{
-    for (const auto& [size, layout] :
-         {std::pair{"8b", protocol::RecordLayout::k8TimeAt4}, std::pair{"49", protocol::RecordLayout::k49}}) {
-        ChildProcess program =
-            SimProgram({"--port", "0", "--records", "30", "--record-size", size, "--fault", "zero-count"});
-        const std::string port = program.ReadLine().value_or("");
-        ASSERT_FALSE(port.empty()) << size;
-        auto sdk = CreateNetworkSdk(GenerousTimeouts());
-        ASSERT_TRUE(sdk->Connect_Net("127.0.0.1", std::stoi(port)));
-        int32_t count = -1;
-        EXPECT_TRUE(sdk->GetDeviceStatus(1, 6, count));
-        EXPECT_EQ(count, 30) << size << ": counted from the log itself";
-        EXPECT_EQ(FetchAll(*sdk), Expected(Generated(30), layout)) << size;
-    }
-}
-
-TEST_F(SimProgramTest, RefusesOptionsItCannotServe)
-{
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"--record-size", "12"}, std::vector<std::string>{"--record-size", "8c"},
-          std::vector<std::string>{"--fault", "fire"}, std::vector<std::string>{"--send", "pigeon"},
-          std::vector<std::string>{"--tcp", "bulk"}, std::vector<std::string>{"--records"},
-          std::vector<std::string>{"--no-such-option"}}) {
-        ChildProcess program = SimProgram(args);
-        EXPECT_EQ(program.ReadLine().value_or(""), "");
-        EXPECT_EQ(program.Wait(), 2) << ::testing::PrintToString(args); // a usage error
-    }
 }
 
 } // namespace

@@ -17,18 +17,37 @@ inline constexpr bool kUnixPermissions =
     true;
 #endif
 
-// A file that a reader holds open can be replaced by a rename (Windows refuses: MoveFileExW says
-// access denied, under Wine as on file systems without POSIX renames).
-inline constexpr bool kReplacesOpenFiles =
+// Whether the tests run under Wine, which has Windows' calls but not all of their behaviour.
+#ifdef _WIN32
+bool RunsUnderWine();
+#else
+inline bool RunsUnderWine()
+{
+    return false;
+}
+#endif
+
+// A file that a reader holds open can be replaced by a rename, the reader keeping the old file:
+// POSIX systems; Windows 10 1809 and later on NTFS with a POSIX rename. Wine 8 has no POSIX rename
+// (FileRenameInfoEx is an invalid parameter there) and refuses to replace an open file.
+inline bool ReplacesOpenFiles()
+{
+    return !RunsUnderWine();
+}
+
+// A death test's child is a fork of the test, with its folders and settings (on Windows it is a
+// new run of the program, which makes a program folder of its own).
+inline constexpr bool kForkedDeathTests =
 #ifdef _WIN32
     false;
 #else
     true;
 #endif
 
-// A death test's child is a fork of the test, with its folders and settings (on Windows it is a
-// new run of the program, which makes a program folder of its own).
-inline constexpr bool kForkedDeathTests =
+// A pending receive on a connected UDP socket ends with an error when the port it sends to is
+// closed (ICMP port unreachable): ECONNREFUSED on Linux. Wine, which runs the Windows tests, keeps
+// it waiting until its deadline instead of ending it with WSAECONNRESET as Windows does.
+inline constexpr bool kClosedUdpPortEndsAReceive =
 #ifdef _WIN32
     false;
 #else
@@ -58,6 +77,15 @@ inline constexpr bool kPosixTimeZoneRules =
     false;
 #else
     true;
+#endif
+
+// What the system says of a path that goes through a file as if it were a folder (Windows says the
+// path is not found).
+inline constexpr const char* kPathThroughAFileMessage =
+#ifdef _WIN32
+    "No such file or directory";
+#else
+    "Not a directory";
 #endif
 
 // The tests run as the Unix superuser, who may write in any folder whatever its permission bits.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileFaults.h"
+#include "FileRights.h"
 #include "Platform.h"
 #include "TempFiles.h"
 #include "sys/DurableFile.h"
@@ -54,13 +55,14 @@ TEST_F(DurableFileTest, AWriterReplacesTheFileOnlyWhenItCommits)
 
 // A reader (the service, another window) may hold the file open while a writer replaces it. Where
 // the system replaces open files, the writer puts the new file in place and the reader goes on
-// reading the old one whole; where it refuses (Windows without POSIX renames), the write fails
-// naming the file, and the old file stays as it was.
+// reading the old one whole; where it refuses (Windows without POSIX renames: Wine, FAT, before
+// 1809), the write fails naming the file once a short wait has not freed it, the old file as it
+// was and no temporary file left.
 TEST_F(DurableFileTest, AReaderHoldingTheFileOpenGetsTheOldFileWholeAndNeverAMixture)
 {
     WriteFile(target, "old");
     const sys::File reader = sys::File::Open(target, sys::OpenMode::Read);
-    if (kReplacesOpenFiles) {
+    if (ReplacesOpenFiles()) {
         sys::WriteDurably(target, "new text");
         EXPECT_EQ(ReadFile(target), "new text");
         EXPECT_TRUE(reader.IsRemoved());
@@ -102,15 +104,54 @@ TEST_F(DurableFileTest, ANameOutsideAsciiIsKeptByEveryStep)
     }
 }
 
-TEST_F(DurableFileTest, AWrittenFileHasTheAskedPermissions)
+// Each way of making a file gives it the asked rights; a replacement takes the rights of its own
+// write, not the old file's. On Windows only a file that holds secrets has rights of its own: any
+// other takes its folder's, as a file the C++ library makes there does.
+TEST_F(DurableFileTest, AWrittenFileHasTheAskedRights)
 {
-    if (!kUnixPermissions)
-        GTEST_SKIP() << "files on Windows take their folder's rights: no permission bits";
-    sys::WriteDurably(target, "private");
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    sys::WriteDurably(target, "shared", sys::kSharedFile);
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    WriteFile(dir.path() / "plain", "made by the C++ library");
+    const std::string folders = RightsOf(dir.path() / "plain");
+    using Make = void (*)(const fs::path&, sys::Permissions);
+    const Make replace = [](const fs::path& path, sys::Permissions permissions) {
+        sys::WriteDurably(path, "replaced", permissions);
+    };
+    const Make writeIn = [](const fs::path& path, sys::Permissions permissions) {
+        sys::DurableWriter writer(path, permissions);
+        writer.Write("written");
+        writer.Commit();
+    };
+    const Make openNew = [](const fs::path& path, sys::Permissions permissions) {
+        fs::remove(path);
+        sys::OpenDurably(path, permissions);
+    };
+    const Make openCreating = [](const fs::path& path, sys::Permissions permissions) {
+        fs::remove(path);
+        sys::File::Open(path, sys::OpenMode::ReadWriteCreate, permissions);
+    };
+    struct Case {
+        const char* how;
+        Make make;
+        sys::Permissions permissions;
+        const char* unixRights;
+    };
+    // In this order over one file: each replaces a file of other rights.
+    for (const Case c : {Case{"secret replacing", replace, sys::kSecretFile, "0600"},
+                         Case{"shared replacing a secret", replace, sys::kSharedFile, "0644"},
+                         Case{"secret writer", writeIn, sys::kSecretFile, "0600"},
+                         Case{"private replacing a secret", replace, sys::kPrivateFile, "0600"},
+                         Case{"secret opened new", openNew, sys::kSecretFile, "0600"},
+                         Case{"shared opened new", openNew, sys::kSharedFile, "0644"},
+                         Case{"secret made by an open", openCreating, sys::kSecretFile, "0600"},
+                         Case{"private made by an open", openCreating, sys::kPrivateFile, "0600"}}) {
+        SCOPED_TRACE(c.how);
+        c.make(target, c.permissions);
+        const bool secret = (c.permissions & sys::kHoldsSecrets) != 0;
+        EXPECT_EQ(RightsOf(target), kUnixPermissions ? c.unixRights : secret ? SecretRights() : folders);
+        EXPECT_EQ(Names(), (std::set<std::string>{"Devices.dev", "plain"}));
+    }
+    // A file that exists keeps its rights when it is opened.
+    sys::File::Open(target, sys::OpenMode::ReadWriteCreate, sys::kSecretFile);
+    EXPECT_EQ(RightsOf(target), kUnixPermissions ? "0600" : folders);
 }
 
 TEST_F(DurableFileTest, CommitIfNewNeverReplacesAFile)

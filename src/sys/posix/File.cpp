@@ -59,7 +59,7 @@ int Open(const std::filesystem::path& path, OpenMode mode, Permissions permissio
 {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), Flags(mode) | O_CLOEXEC, static_cast<mode_t>(permissions));
+        fd = ::open(path.c_str(), Flags(mode) | O_CLOEXEC, static_cast<mode_t>(permissions & kUnixBits));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
@@ -82,7 +82,7 @@ File File::CreateBeside(const std::filesystem::path& beside, Permissions permiss
             if (fd < 0)
                 return errno;
             file = File(fd, pattern);
-            return ErrorOf(::fchmod(fd, static_cast<mode_t>(permissions)) == 0);
+            return ErrorOf(::fchmod(fd, static_cast<mode_t>(permissions & kUnixBits)) == 0);
         });
     if (error != 0) {
         if (file.IsOpen())

@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace tarvik::sys {
 
 int MakeFolder(const std::filesystem::path& folder, Permissions permissions)
 {
-    return ::mkdir(folder.c_str(), permissions) == 0 ? 0 : errno;
+    return ::mkdir(folder.c_str(), permissions & kUnixBits) == 0 ? 0 : errno;
 }
 
 int MayWriteIn(const std::filesystem::path& folder)
@@ -32,6 +33,12 @@ std::filesystem::path RunningProgram()
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : program;
+}
+
+std::filesystem::path PathFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
 } // namespace tarvik::sys

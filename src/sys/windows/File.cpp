@@ -12,6 +12,7 @@
 #include "sys/Random.h"
 #include "sys/SystemError.h"
 #include "sys/windows/ErrorNumbers.h"
+#include "sys/windows/SecretRights.h"
 
 namespace tarvik::sys {
 
@@ -62,10 +63,13 @@ void Close(intptr_t handle)
 
 namespace os {
 
-// `permissions` has no meaning here: a file gets its folder's rights.
-int Open(const std::filesystem::path& path, OpenMode mode, Permissions, intptr_t& handle)
+// A file made here gets the rights of `permissions` (SecretRights.h); one that exists keeps its own.
+int Open(const std::filesystem::path& path, OpenMode mode, Permissions permissions, intptr_t& handle)
 {
-    const HANDLE file = ::CreateFileW(path.c_str(), Access(mode), kShareAll, nullptr, Disposition(mode),
+    windows::CreationRights rights(permissions);
+    if (rights.Error() != 0)
+        return rights.Error();
+    const HANDLE file = ::CreateFileW(path.c_str(), Access(mode), kShareAll, rights.Attributes(), Disposition(mode),
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastErrorNumber();
@@ -75,7 +79,7 @@ int Open(const std::filesystem::path& path, OpenMode mode, Permissions, intptr_t
 
 } // namespace os
 
-File File::CreateBeside(const std::filesystem::path& beside, Permissions)
+File File::CreateBeside(const std::filesystem::path& beside, Permissions permissions)
 {
     static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr std::size_t kLetterCount = sizeof kLetters / sizeof kLetters[0] - 1;
@@ -86,6 +90,9 @@ File File::CreateBeside(const std::filesystem::path& beside, Permissions)
             return FileEvent{FileEvent::Kind::Open, name, nullptr, file.IsOpen() ? file.Identity() : 0};
         },
         [&] {
+            windows::CreationRights rights(permissions);
+            if (rights.Error() != 0)
+                return rights.Error();
             int failure = EEXIST;
             for (int attempt = 0; attempt < 100 && failure == EEXIST; ++attempt) {
                 std::array<uint8_t, 6> random{};
@@ -96,8 +103,8 @@ File File::CreateBeside(const std::filesystem::path& beside, Permissions)
                     suffix += kLetters[r % kLetterCount];
                 // Wide throughout: a narrow name would pass through the ANSI code page.
                 name = beside.parent_path() / (L"." + beside.filename().wstring() + L"." + suffix);
-                const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                                    rights.Attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
                 if (handle != INVALID_HANDLE_VALUE) {
                     file = File(reinterpret_cast<intptr_t>(handle), name);
                     return 0;

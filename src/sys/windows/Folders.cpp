@@ -5,6 +5,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "sys/windows/ErrorNumbers.h"
@@ -58,6 +59,13 @@ std::filesystem::path RunningProgram()
         }
         name.resize(name.size() * 2);
     }
+}
+
+std::filesystem::path PathFromEnvironment(const char* name)
+{
+    const std::string narrow(name);
+    const wchar_t* value = ::_wgetenv(std::wstring(narrow.begin(), narrow.end()).c_str()); // an ASCII name
+    return value ? std::filesystem::path(value) : std::filesystem::path();
 }
 
 } // namespace tarvik::sys

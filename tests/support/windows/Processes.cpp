@@ -1,4 +1,5 @@
 #include "Processes.h"
+#include "Platform.h"
 
 #include <windows.h>
 
@@ -19,9 +20,7 @@ bool ProcessHasEnded(const std::string& pid)
 
 bool ChildrenHearStopRequests()
 {
-    // Wine's own export, which Windows does not have.
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
+    return !RunsUnderWine();
 }
 
 } // namespace tarvik::test

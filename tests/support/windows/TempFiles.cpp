@@ -8,6 +8,7 @@
 #include "TempFiles.h"
 #include "TempFilesSystem.h"
 #include "sys/FileEvents.h"
+#include "sys/PathText.h"
 
 namespace tarvik::test {
 
@@ -25,8 +26,10 @@ std::filesystem::path MakeTempFolder()
 
 void SetEnvironment(const std::string& name, const std::optional<std::string>& value)
 {
-    // An empty value removes the variable.
-    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+    // An empty value removes the variable. Set wide, from UTF-8, as the program reads it.
+    const std::wstring wideName(name.begin(), name.end()); // an ASCII name
+    const std::wstring wide = value ? sys::PathOf(*value).wstring() : std::wstring();
+    ::_wputenv_s(wideName.c_str(), wide.c_str());
 }
 
 // Windows has no limit on the size of a process's files (RLIMIT_FSIZE): this library's writes,

@@ -75,13 +75,12 @@ std::string OperationFileName(const std::string& folder, int32_t deviceId, doubl
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d", parts.year, parts.month, parts.day, parts.hour,
                   parts.minute);
-    std::string name = folder;
-    if (name.empty() || !sys::IsSeparator(name.back()))
-        name += sys::kSeparator;
-    name += "D" + std::to_string(deviceId) + "_" + stamp;
+    std::string name = "D" + std::to_string(deviceId) + "_" + stamp;
     if (copy > 1)
         name += "_" + std::to_string(copy);
-    return name + ".edf";
+    // Empty text names the root folder, as it did when the name was put after a separator.
+    std::filesystem::path path = sys::PathOf(folder.empty() ? std::string(1, sys::kSeparator) : folder);
+    return sys::Utf8(path.make_preferred() / sys::PathOf(name + ".edf"));
 }
 
 bool SaveOperationFile(TEnrollDevice& device, std::string& fileName)

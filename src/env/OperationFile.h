@@ -17,8 +17,9 @@ inline constexpr sys::Permissions kOperationFileMode = sys::kSharedFile;
 // made); without it, does nothing. Throws EIniFileException when the number cannot be written.
 void StampOperation(TEnrollDevice& Device, bool Stamp);
 
-// The name of an operation file: the folder (one "/" after it), "D", the device number, "_", the
-// local date and time as yyyy-mm-dd_hh-nn, then "_<copy>" from the second copy on, and ".edf".
+// The name of an operation file: the folder (its separators the system's, whichever it was given
+// with, and one after it), "D", the device number, "_", the local date and time as
+// yyyy-mm-dd_hh-nn, then "_<copy>" from the second copy on, and ".edf".
 std::string OperationFileName(const std::string& folder, int32_t deviceId, double dateTime, int copy = 1);
 
 // Sets the operation's device number, name and GUID from the device, then writes its document

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sys/PathText.h"
+
 namespace fs = std::filesystem;
 
 namespace tarvik {
@@ -54,15 +56,15 @@ std::vector<TOperationSummary> ListOperations(const std::string& folder, TOperat
     };
     std::vector<Found> files;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(sys::PathOf(folder), error), end; !error && it != end; it.increment(error)) {
         std::error_code statError;
-        if (!IsOperationFileName(it->path().filename().string()) || !it->is_regular_file(statError))
+        if (!IsOperationFileName(sys::Utf8(it->path().filename())) || !it->is_regular_file(statError))
             continue;
         const uint64_t size = it->file_size(statError);
         const auto changed = it->last_write_time(statError);
         if (statError)
             continue; // gone meanwhile
-        files.push_back({it->path().string(), size, static_cast<int64_t>(changed.time_since_epoch().count())});
+        files.push_back({sys::Utf8(it->path()), size, static_cast<int64_t>(changed.time_since_epoch().count())});
     }
 
     std::vector<TOperationSummary> operations;
@@ -86,6 +88,11 @@ std::vector<TOperationSummary> ListOperations(const std::string& folder, TOperat
     return operations;
 }
 
+std::string OperationFilePath(const std::string& folder, const TOperationSummary& operation)
+{
+    return sys::Utf8(sys::PathOf(folder) / sys::PathOf(operation.FileName));
+}
+
 void LearnDays(const std::string& folder, std::vector<TOperationSummary>& operations, int32_t firstDay,
                TOperationCache& cache, const TListProgress& progress)
 {
@@ -96,7 +103,7 @@ void LearnDays(const std::string& folder, std::vector<TOperationSummary>& operat
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (progress && !progress(i, wanted.size()))
             return;
-        const std::string path = (fs::path(folder) / wanted[i]->FileName).string();
+        const std::string path = OperationFilePath(folder, *wanted[i]);
         std::vector<std::pair<int32_t, int32_t>> days;
         if (!CountOperationDays(path, days).empty())
             continue;

@@ -42,6 +42,10 @@ using TListProgress = std::function<bool(std::size_t done, std::size_t total)>;
 std::vector<TOperationSummary> ListOperations(const std::string& folder, TOperationCache& cache,
                                               const TListProgress& progress = {});
 
+// The path of an operation file that ListOperations listed in `folder`: the folder joined with its
+// name, as ListOperations found it.
+std::string OperationFilePath(const std::string& folder, const TOperationSummary& operation);
+
 // The records per day of each listed operation whose records may fall on `firstDay` or later and
 // whose days are not yet known: read from its records, kept in the cache and in `operations`.
 // A file that cannot be read keeps its days unknown.

@@ -7,6 +7,7 @@
 #include "core/DayTime.h"
 #include "core/EnrollOperation.h"
 #include "env/PackedFile.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -18,7 +19,7 @@ std::string ReadOperationRecords(const std::string& path, TOperationRecords& rec
     TEnrollOperation op(0);
     if (!op.FromJSonStr(UnpackText(std::move(contents))))
         return "not an operation document";
-    records.FileName = std::filesystem::path(path).filename().string();
+    records.FileName = sys::Utf8(sys::PathOf(path).filename());
     records.DeviceId = op.DeviceID;
     records.DeviceName = op.DeviceName;
     records.OperId = op.OperId;

@@ -10,6 +10,7 @@
 #include "env/CodePage.h"
 #include "env/PackedFile.h"
 #include "history/OperationRecords.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -90,7 +91,7 @@ bool ScansAsBytes(std::string_view start)
 TOperationSummary ReadOperationSummary(const std::string& path)
 {
     TOperationSummary summary;
-    summary.FileName = std::filesystem::path(path).filename().string();
+    summary.FileName = sys::Utf8(sys::PathOf(path).filename());
     DataMemberFinder finder;
     bool whole = false; // UTF-16 text: read to its end and decoded at once
     std::string all;

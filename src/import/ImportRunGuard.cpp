@@ -27,7 +27,7 @@ std::string OutputFolderProblem()
 {
     const std::string& folder = ImportedDataDir;
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
+    if (!std::filesystem::is_directory(sys::PathOf(folder), error))
         return "The output folder " + folder + " does not exist";
     if (sys::MayWriteIn(sys::PathOf(folder)) != 0)
         return "The output folder " + folder + " is not writable";

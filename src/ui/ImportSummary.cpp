@@ -1,8 +1,7 @@
 #include "ui/ImportSummary.h"
 
-#include <filesystem>
-
 #include "env/LocaleTime.h"
+#include "sys/PathText.h"
 #include "ui/ImportLogModel.h"
 
 namespace tarvik {
@@ -45,7 +44,7 @@ TImportLogLine SummaryLine(const TEnrollDevice& device, const TDeviceImportResul
     std::string text = Isolated(device.DeviceName) + " : ";
     switch (result.outcome) {
     case TImportOutcome::Imported: {
-        const std::string file = std::filesystem::path(result.fileName).filename().string();
+        const std::string file = sys::Utf8(sys::PathOf(result.fileName).filename());
         text += "تم إستيراد " + std::to_string(device.EnrollOperation.Count()) + " حركة إلى " + Isolated(file);
         if (result.held > 0)
             text += "، و" + std::to_string(result.held) + " حركة محجوزة";

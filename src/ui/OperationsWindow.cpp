@@ -16,7 +16,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -348,7 +347,7 @@ void TfrmOperations::OpenOperation(int row)
     const TOperationSummary& op = FShown[item->data(Qt::UserRole + 1).toULongLong()];
     if (!op.Error.empty())
         return;
-    const std::string path = (std::filesystem::path(FFolder) / op.FileName).string();
+    const std::string path = OperationFilePath(FFolder, op);
     lblProgress->setText(QStringLiteral("قراءة الملف %1...").arg(Text(op.FileName)));
     const int32_t deviceId = op.DeviceId;
     Run(*FTask, [this, path, deviceId](const TBackgroundTask::TProgress&) {
@@ -377,7 +376,7 @@ void TfrmOperations::SearchEmployee()
     std::vector<std::string> paths;
     for (const TOperationSummary& op : FShown)
         if (op.Error.empty())
-            paths.push_back((std::filesystem::path(FFolder) / op.FileName).string());
+            paths.push_back(OperationFilePath(FFolder, op));
     const double low = DayCount(dtFrom);
     const double high = DayCount(dtTo);
     lblProgress->setText(QStringLiteral("البحث عن الموظف %1...").arg(empId));

@@ -106,15 +106,17 @@ TEST_F(OperationFileTest, AfterTheLargestNumberComesOne)
 TEST(OperationFileName, FolderDeviceAndMinute)
 {
     const double when = EncodeDate(2024, 5, 7) + EncodeTime(14, 30, 59, 999);
-    // A folder without a separator at its end gets the system's.
-    const std::string folder = std::string("/data/att") + sys::kSeparator;
+    // A folder without a separator at its end gets the system's; its own "/" are the system's too.
+    const char s = sys::kSeparator;
+    const std::string folder = std::string{s} + "data" + s + "att" + s;
     EXPECT_EQ(OperationFileName("/data/att", 3, when), folder + "D3_2024-05-07_14-30.edf");
-    EXPECT_EQ(OperationFileName("/data/att/", 3, when), "/data/att/D3_2024-05-07_14-30.edf");
+    EXPECT_EQ(OperationFileName("/data/att/", 3, when), folder + "D3_2024-05-07_14-30.edf");
     EXPECT_EQ(OperationFileName("/data/att", 12, EncodeDate(2025, 1, 2) + EncodeTime(3, 4, 0), 2),
               folder + "D12_2025-01-02_03-04_2.edf");
     EXPECT_EQ(OperationFileName("", 1, EncodeDate(2025, 1, 2)), sys::kSeparator + std::string("D1_2025-01-02_00-00.edf"));
     if (sys::IsSeparator('\\')) {
         EXPECT_EQ(OperationFileName("C:\\att\\", 3, when), "C:\\att\\D3_2024-05-07_14-30.edf");
+        EXPECT_EQ(OperationFileName("C:/att", 3, when), "C:\\att\\D3_2024-05-07_14-30.edf");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "env/RunHistory.h"
 #include "env/Settings.h"
 #include "import/ImportRunGuard.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik::daemon {
@@ -184,7 +185,7 @@ TJobStatus RunImportJob(const TServiceSettings& settings, const std::vector<int3
         const auto guard = TImportRunGuard::TryTake();
         if (!guard) {
             output.message(eltError,
-                           "Another import is running (" + GetRunLockPath() + " is held); no terminal was contacted");
+                           "Another import is running (" + sys::Utf8(GetRunLockPath()) + " is held); no terminal was contacted");
             return TJobStatus::Busy;
         }
         return ImportChosen(*guard, settings, deviceIds, trigger, output, std::move(stop));

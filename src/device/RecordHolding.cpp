@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "sys/PathText.h"
+
 namespace tarvik {
 
 void HoldRecords(TEnrollDevice& device, const std::vector<THeldRecord>& held)
@@ -10,7 +12,7 @@ void HoldRecords(TEnrollDevice& device, const std::vector<THeldRecord>& held)
         return;
     AppendHeldRecords(device.DeviceId, held);
     device.AddLog("Records that cannot be imported: " + std::to_string(held.size()) + ", held in " +
-                      HeldRecordsFilePath(device.DeviceId),
+                      sys::Utf8(HeldRecordsFilePath(device.DeviceId)),
                   eltError);
 }
 

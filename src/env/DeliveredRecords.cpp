@@ -10,7 +10,6 @@
 #include "env/ProgramFolder.h"
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
-#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -18,16 +17,16 @@ namespace {
 
 constexpr const char* kDeliveredFolderName = "Delivered";
 
-std::string DeliveredFilePath(int32_t deviceId, const char* extension)
+std::filesystem::path DeliveredFilePath(int32_t deviceId, const char* extension)
 {
-    return ProgramFolderPath() + kDeliveredFolderName + sys::kSeparator + "D" + std::to_string(deviceId) + extension;
+    return InProgramFolder({kDeliveredFolderName, "D" + std::to_string(deviceId) + extension});
 }
 
 // A note that a crash left between noting and marking or dropping: kept when the operation file
 // was saved after it, else removed.
 void SettleDelivery(int32_t deviceId)
 {
-    const std::filesystem::path note = sys::PathOf(DeliveryNoteFilePath(deviceId));
+    const std::filesystem::path note = DeliveryNoteFilePath(deviceId);
     // A note that a crash left half written: only imports write notes, one at a time.
     sys::RemoveTemporaries(note);
     std::error_code missing;
@@ -53,12 +52,12 @@ std::string DeliveredRecordKey(std::string_view pin, int32_t year, int32_t month
     return key;
 }
 
-std::string DeliveredRecordsFilePath(int32_t deviceId)
+std::filesystem::path DeliveredRecordsFilePath(int32_t deviceId)
 {
     return DeliveredFilePath(deviceId, ".delivered");
 }
 
-std::string DeliveryNoteFilePath(int32_t deviceId)
+std::filesystem::path DeliveryNoteFilePath(int32_t deviceId)
 {
     return DeliveredFilePath(deviceId, ".delivering");
 }
@@ -66,7 +65,7 @@ std::string DeliveryNoteFilePath(int32_t deviceId)
 TDeliveredRecords::TDeliveredRecords(int32_t deviceId) : FDeviceId(deviceId)
 {
     SettleDelivery(deviceId);
-    const std::string text = sys::ReadWholeFile(sys::PathOf(DeliveredRecordsFilePath(deviceId)));
+    const std::string text = sys::ReadWholeFile(DeliveredRecordsFilePath(deviceId));
     for (const std::string_view line : LineViews(text)) {
         if (!line.empty())
             ++FUnmatched[std::string(line)];
@@ -91,25 +90,25 @@ bool TDeliveredRecords::TakeNew(const std::string& key)
 void TDeliveredRecords::Note() const
 {
     MakeProgramSubFolder(kDeliveredFolderName);
-    sys::WriteDurably(sys::PathOf(DeliveryNoteFilePath(FDeviceId)), FNoteText);
+    sys::WriteDurably(DeliveryNoteFilePath(FDeviceId), FNoteText);
 }
 
 void MarkDelivered(int32_t deviceId)
 {
-    const std::filesystem::path note = sys::PathOf(DeliveryNoteFilePath(deviceId));
+    const std::filesystem::path note = DeliveryNoteFilePath(deviceId);
     if (std::filesystem::exists(note))
-        sys::RenameDurably(note, sys::PathOf(DeliveredRecordsFilePath(deviceId)));
+        sys::RenameDurably(note, DeliveredRecordsFilePath(deviceId));
 }
 
 void DropDelivery(int32_t deviceId)
 {
-    sys::RemoveDurably(sys::PathOf(DeliveryNoteFilePath(deviceId)));
+    sys::RemoveDurably(DeliveryNoteFilePath(deviceId));
 }
 
 void ForgetDelivered(int32_t deviceId)
 {
     DropDelivery(deviceId);
-    sys::RemoveDurably(sys::PathOf(DeliveredRecordsFilePath(deviceId)));
+    sys::RemoveDurably(DeliveredRecordsFilePath(deviceId));
 }
 
 } // namespace tarvik

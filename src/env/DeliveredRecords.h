@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,7 +67,7 @@ void DropDelivery(int32_t deviceId);
 void ForgetDelivered(int32_t deviceId);
 
 // The device's store and note files.
-std::string DeliveredRecordsFilePath(int32_t deviceId);
-std::string DeliveryNoteFilePath(int32_t deviceId);
+std::filesystem::path DeliveredRecordsFilePath(int32_t deviceId);
+std::filesystem::path DeliveryNoteFilePath(int32_t deviceId);
 
 } // namespace tarvik

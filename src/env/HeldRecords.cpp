@@ -1,6 +1,5 @@
 #include "env/HeldRecords.h"
 
-#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -11,23 +10,18 @@
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
 #include "sys/File.h"
-#include "sys/PathText.h"
-#include "sys/SystemError.h"
 
 namespace tarvik {
 
 namespace {
 
-std::string HeldFolderPath()
-{
-    return ProgramFolderPath() + "Held";
-}
+constexpr const char* kHeldFolderName = "Held";
 
 } // namespace
 
-std::string HeldRecordsFilePath(int32_t deviceId)
+std::filesystem::path HeldRecordsFilePath(int32_t deviceId)
 {
-    return HeldFolderPath() + sys::kSeparator + "D" + std::to_string(deviceId) + ".held";
+    return InProgramFolder({kHeldFolderName, "D" + std::to_string(deviceId) + ".held"});
 }
 
 void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records)
@@ -49,21 +43,14 @@ void AppendHeldRecords(int32_t deviceId, const std::vector<THeldRecord>& records
         text += '\n';
     }
 
-    const std::string folder = HeldFolderPath();
-    std::error_code missing;
-    if (!std::filesystem::exists(sys::PathOf(folder), missing)) {
-        if (!CreateDirectoryForEveryone(folder) && errno != EEXIST)
-            throw sys::ESystemError(errno, "Cannot create folder", sys::PathOf(folder));
-        sys::FlushFolder(sys::PathOf(ProgramFolderPath()));
-    }
-    sys::File file = sys::OpenDurably(sys::PathOf(HeldRecordsFilePath(deviceId)), sys::kSharedFile);
+    MakeProgramSubFolder(kHeldFolderName);
+    sys::File file = sys::OpenDurably(HeldRecordsFilePath(deviceId), sys::kSharedFile);
     sys::AppendDurably(file, text);
 }
 
 std::vector<THeldLine> ReadHeldRecords(int32_t deviceId)
 {
-    const std::string path = HeldRecordsFilePath(deviceId);
-    const std::optional<sys::File> file = sys::File::OpenIfPresent(sys::PathOf(path), sys::OpenMode::Read);
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(HeldRecordsFilePath(deviceId), sys::OpenMode::Read);
     if (!file)
         return {};
     const std::string text = file->ReadFrom(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ struct THeldRecord {
 };
 
 // The device's held-records file: "Held/D<device>.held" in the program folder.
-std::string HeldRecordsFilePath(int32_t deviceId);
+std::filesystem::path HeldRecordsFilePath(int32_t deviceId);
 
 // Appends one text line per record to the device's held-records file and makes them durable (the
 // lines flushed, and the folder too when the file or the folder is new) before it returns. A line

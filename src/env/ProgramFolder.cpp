@@ -45,10 +45,10 @@ void Report(const std::string& message)
         std::cerr << message << std::endl;
 }
 
-bool IsDirectory(const std::string& path)
+bool IsDirectory(const fs::path& path)
 {
     std::error_code error;
-    return fs::is_directory(sys::PathOf(path), error);
+    return fs::is_directory(path, error);
 }
 
 // The folder without its trailing separators (a root such as "/" or "C:\\" keeps its own).
@@ -60,10 +60,15 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-// Creates the folder and any missing parents, none of them writable by others.
-bool CreateDirectories(const std::string& path)
+// A folder's path as text, with the system's separator at its end (empty for an empty path).
+std::string FolderText(const fs::path& folder)
 {
-    const fs::path folder = sys::PathOf(path);
+    return sys::Utf8(folder / "");
+}
+
+// Creates the folder and any missing parents, none of them writable by others.
+bool CreateDirectories(const fs::path& folder)
+{
     fs::path partial = folder.root_path();
     for (const fs::path& name : folder.relative_path()) {
         partial /= name;
@@ -73,25 +78,28 @@ bool CreateDirectories(const std::string& path)
                 return false;
         }
     }
-    return IsDirectory(path);
+    return IsDirectory(folder);
 }
 
-std::string RunningProgramFolder()
+fs::path RunningProgramFolder()
 {
-    const fs::path program = sys::RunningProgram();
-    if (program.empty())
-        return {};
-    return sys::Utf8(program.parent_path()) + sys::kSeparator;
+    return sys::RunningProgram().parent_path();
 }
 
-std::string CommonSubFolder(const std::string& common, const std::string& name)
+// The program folder without a separator at its end: in the common application data folder, or
+// without one, the running program's folder.
+fs::path ProgramFolderItself()
 {
-    return (sys::IsSeparator(common.back()) ? common : common + sys::kSeparator) + name;
+    const std::string common = GetCommonAppDataFolder();
+    if (common.empty())
+        return RunningProgramFolder();
+    return sys::PathOf(common) / kProgramFolderName;
 }
 
-std::string InProgramFolder(const char* fileName)
+// The program folder followed by a file name, the folder made (or its failure reported) first.
+std::string InMadeProgramFolder(const char* fileName)
 {
-    return GetProgramFolder(true) + fileName;
+    return sys::Utf8(sys::PathOf(GetProgramFolder(true)) / fileName);
 }
 
 } // namespace
@@ -100,7 +108,8 @@ std::string GetShellFolderPath(int csidl)
 {
     if (csidl != CSIDL_COMMON_APPDATA)
         return {};
-    const std::filesystem::path configured = sys::PathFromEnvironment("TARVIK_COMMON_APPDATA");
+    std::filesystem::path configured = sys::PathFromEnvironment("TARVIK_COMMON_APPDATA");
+    configured.make_preferred();
     return WithoutTrailingSlash(sys::Utf8(configured.empty() ? sys::CommonAppDataFolder() : configured));
 }
 
@@ -109,28 +118,36 @@ std::string GetCommonAppDataFolder()
     return GetShellFolderPath(CSIDL_COMMON_APPDATA);
 }
 
-bool CreateDirectoryForEveryone(const std::string& path)
+bool CreateDirectoryForEveryone(const std::filesystem::path& path)
 {
-    if (const int error = sys::MakeFolder(sys::PathOf(path), kFolderMode); error != 0) {
+    if (const int error = sys::MakeFolder(path, kFolderMode); error != 0) {
         errno = error;
         return false;
     }
     // The process's umask may have taken read access from the others (the service among them).
     std::error_code error;
-    fs::permissions(sys::PathOf(path), static_cast<fs::perms>(kFolderMode), error);
+    fs::permissions(path, static_cast<fs::perms>(kFolderMode), error);
     errno = error.value();
     return !error;
 }
 
-std::string MakeProgramSubFolder(const std::string& name)
+std::filesystem::path InProgramFolder(std::initializer_list<std::string_view> names)
 {
-    const std::string folder = ProgramFolderPath() + name;
+    fs::path path = ProgramFolderItself();
+    for (const std::string_view name : names)
+        path /= sys::PathOf(name);
+    return path;
+}
+
+std::filesystem::path MakeProgramSubFolder(std::string_view name)
+{
+    const fs::path program = ProgramFolderItself();
+    const fs::path folder = InProgramFolder({name});
     if (!IsDirectory(folder)) {
-        const std::string program = WithoutTrailingSlash(ProgramFolderPath());
         if ((!IsDirectory(program) && !CreateDirectories(program)) ||
             (!CreateDirectoryForEveryone(folder) && errno != EEXIST))
-            throw sys::ESystemError(errno, "Cannot create folder", sys::PathOf(folder));
-        sys::FlushFolder(sys::PathOf(program));
+            throw sys::ESystemError(errno, "Cannot create folder", folder);
+        sys::FlushFolder(program);
     }
     return folder;
 }
@@ -139,31 +156,28 @@ std::string GetAppDataSubFolder(const std::string& name, bool fallback)
 {
     const std::string common = GetCommonAppDataFolder();
     if (common.empty())
-        return fallback ? RunningProgramFolder() : std::string();
-    const std::string folder = CommonSubFolder(common, name);
+        return fallback ? FolderText(RunningProgramFolder()) : std::string();
+    const fs::path folder = sys::PathOf(common) / sys::PathOf(name);
     if (!IsDirectory(folder))
         CreateDirectoryForEveryone(folder);
-    return folder + sys::kSeparator;
+    return FolderText(folder);
 }
 
 std::string ProgramFolderPath()
 {
-    const std::string common = GetCommonAppDataFolder();
-    if (common.empty())
-        return RunningProgramFolder();
-    return CommonSubFolder(common, kProgramFolderName) + sys::kSeparator;
+    return FolderText(ProgramFolderItself());
 }
 
 std::string GetProgramFolder(bool report)
 {
     const std::string path = GetAppDataSubFolder(kProgramFolderName, true);
-    const std::string folder = WithoutTrailingSlash(path);
+    const fs::path folder = sys::PathOf(WithoutTrailingSlash(path));
     bool exists = IsDirectory(folder);
     if (!exists && report)
         exists = CreateDirectories(folder);
     if (exists) {
         // The first import works out of the box: the initial output folder is made with the program folder.
-        const std::string imported = path + kImportedFolderName;
+        const fs::path imported = folder / kImportedFolderName;
         if (!IsDirectory(imported))
             CreateDirectoryForEveryone(imported);
         return path;
@@ -176,17 +190,17 @@ std::string GetProgramFolder(bool report)
 
 std::string GetServiceExePath()
 {
-    return RunningProgramFolder() + sys::Utf8(sys::ProgramFile(kServiceExeName));
+    return sys::Utf8(RunningProgramFolder() / sys::ProgramFile(kServiceExeName));
 }
 
 std::string GetDevicesFilePath()
 {
-    return InProgramFolder(kDevicesFileName);
+    return InMadeProgramFolder(kDevicesFileName);
 }
 
 std::string GetSettingsFilePath()
 {
-    return InProgramFolder(kSettingsFileName);
+    return InMadeProgramFolder(kSettingsFileName);
 }
 
 TScopedFolderReporter::TScopedFolderReporter(ProgramFolderReporter reporter)

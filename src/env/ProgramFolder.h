@@ -1,10 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // The program folder shared by every user and by the background service, and the names of the
-// files in it. Folder paths end with the system's separator ("/"; "\" on Windows).
+// files in it. Folder paths given as text end with the system's separator ("/"; "\" on Windows).
 namespace tarvik {
 
 inline constexpr const char* kProgramFolderName = "{C57FE420-6939-4E16-A1BD-CAA50C9F1884}";
@@ -26,18 +29,24 @@ inline constexpr const char* kProgramFolderFailureLine2 = "الرجاء تشغي
 
 // The path of a shell folder, without a trailing "/"; empty text for a folder this platform does
 // not have. The common application data folder is $TARVIK_COMMON_APPDATA when that is set and not
-// empty, else the system's (/var/lib; %ProgramData% on Windows).
+// empty (either separator taken; the system's written), else the system's (/var/lib; %ProgramData%
+// on Windows).
 std::string GetShellFolderPath(int csidl);
 std::string GetCommonAppDataFolder();
 
 // Creates one directory (the parent must exist) readable by everyone and writable by its owner
 // alone (0755); true when it was created, else errno says why (EEXIST when it is there).
-bool CreateDirectoryForEveryone(const std::string& path);
+bool CreateDirectoryForEveryone(const std::filesystem::path& path);
 
-// The folder `name` inside the program folder (no "/" after it), created when missing (with the
-// program folder, when that is missing too; none of them writable by others), with its name made
-// durable. Throws sys::ESystemError when it cannot be made.
-std::string MakeProgramSubFolder(const std::string& name);
+// The one way a path in the program folder is made: the folder joined with each of `names` in
+// turn (a sub-folder's name, a file's name; no separator in any), so that every separator in it
+// is the system's. Nothing is created.
+std::filesystem::path InProgramFolder(std::initializer_list<std::string_view> names);
+
+// The folder `name` inside the program folder, created when missing (with the program folder,
+// when that is missing too; none of them writable by others), with its name made durable. Throws
+// sys::ESystemError when it cannot be made.
+std::filesystem::path MakeProgramSubFolder(std::string_view name);
 
 // The folder `name` inside the common application data folder, created when missing, ending in
 // "/". Without a common folder: the running program's folder when `fallback` is set, else empty.

@@ -2,20 +2,19 @@
 
 #include "env/ProgramFolder.h"
 #include "sys/SystemError.h"
-#include "sys/PathText.h"
 
 namespace tarvik {
 
 // The folder is not made here, nor its failure reported: a lock is taken from any thread, and
 // without the folder there is nothing to guard.
-std::string GetRunLockPath()
+std::filesystem::path GetRunLockPath()
 {
-    return ProgramFolderPath() + kRunLockFileName;
+    return InProgramFolder({kRunLockFileName});
 }
 
-std::string GetMainWindowLockPath()
+std::filesystem::path GetMainWindowLockPath()
 {
-    return ProgramFolderPath() + kMainWindowLockFileName;
+    return InProgramFolder({kMainWindowLockFileName});
 }
 
 TWindowHold HoldFolderForWindow()
@@ -25,17 +24,17 @@ TWindowHold HoldFolderForWindow()
     constexpr std::chrono::milliseconds kServiceCheckWait{1000};
     TWindowHold hold;
     try {
-        hold.lock = sys::FileLock::TakeWithin(sys::PathOf(GetMainWindowLockPath()), sys::FileLock::Kind::Exclusive, kServiceCheckWait);
+        hold.lock = sys::FileLock::TakeWithin(GetMainWindowLockPath(), sys::FileLock::Kind::Exclusive, kServiceCheckWait);
         hold.otherWindowOpen = !hold.lock.has_value();
     } catch (const sys::ESystemError&) {
     }
     return hold;
 }
 
-bool IsLockHeld(const std::string& path)
+bool IsLockHeld(const std::filesystem::path& path)
 {
     try {
-        return !sys::FileLock::TryTake(sys::PathOf(path), sys::FileLock::Kind::Exclusive).has_value();
+        return !sys::FileLock::TryTake(path, sys::FileLock::Kind::Exclusive).has_value();
     } catch (const sys::ESystemError&) {
         return false;
     }

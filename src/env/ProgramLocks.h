@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,8 @@ inline constexpr const char* kRunLockFileName = "Import.lock";
 // Held while the window program runs: it owns the device list, and the service's runs wait.
 inline constexpr const char* kMainWindowLockFileName = "MainWindow.lock";
 
-std::string GetRunLockPath();
-std::string GetMainWindowLockPath();
+std::filesystem::path GetRunLockPath();
+std::filesystem::path GetMainWindowLockPath();
 
 // The window program's hold on the program folder. One window program per folder: two would each
 // write their own device list over the other's.
@@ -27,6 +28,6 @@ struct TWindowHold {
 TWindowHold HoldFolderForWindow();
 
 // Whether someone holds the lock at `path` now (false when the file cannot even be opened).
-bool IsLockHeld(const std::string& path);
+bool IsLockHeld(const std::filesystem::path& path);
 
 } // namespace tarvik

@@ -1,7 +1,6 @@
 #include "env/PushDevicesFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 
@@ -9,8 +8,6 @@
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
 #include "sys/File.h"
-#include "sys/PathText.h"
-#include "sys/SystemError.h"
 
 namespace tarvik {
 
@@ -52,26 +49,23 @@ std::vector<TPushDevice> PushDevicesOf(const TEnrollDevicesList& list)
     return devices;
 }
 
-std::string PushDevicesFilePath()
+std::filesystem::path PushDevicesFilePath()
 {
-    return ProgramFolderPath() + kPushFolderName + sys::kSeparator + "Devices.txt";
+    return InProgramFolder({kPushFolderName, "Devices.txt"});
 }
 
 void WritePushDevicesFile(const TEnrollDevicesList& list)
 {
-    const std::string folder = ProgramFolderPath() + kPushFolderName;
-    std::error_code missing;
-    if (!std::filesystem::exists(sys::PathOf(folder), missing) && !CreateDirectoryForEveryone(folder) && errno != EEXIST)
-        throw sys::ESystemError(errno, "Cannot create folder", sys::PathOf(folder));
+    MakeProgramSubFolder(kPushFolderName);
     std::string text;
     for (const TPushDevice& d : PushDevicesOf(list))
         text += std::to_string(d.DeviceId) + '\t' + d.Serial + '\t' + d.Address + '\n';
-    sys::WriteDurably(sys::PathOf(PushDevicesFilePath()), text, sys::kSharedFile);
+    sys::WriteDurably(PushDevicesFilePath(), text, sys::kSharedFile);
 }
 
 std::optional<std::vector<TPushDevice>> ReadPushDevicesFile()
 {
-    const std::optional<sys::File> file = sys::File::OpenIfPresent(sys::PathOf(PushDevicesFilePath()), sys::OpenMode::Read);
+    const std::optional<sys::File> file = sys::File::OpenIfPresent(PushDevicesFilePath(), sys::OpenMode::Read);
     if (!file)
         return std::nullopt;
     const std::string text = file->ReadFrom(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ std::vector<TPushDevice> PushDevicesOf(const TEnrollDevicesList& list);
 // receiver runs as a user of its own that must never read the device list, which holds the
 // terminals' communication passwords. One line per device, number, serial and address separated
 // by TAB.
-std::string PushDevicesFilePath();
+std::filesystem::path PushDevicesFilePath();
 
 // Writes the receiver's copy from the device list, whole or not at all (mode 0644: the receiver's
 // folder keeps others out). Whatever writes the device list calls it. Throws sys::ESystemError.

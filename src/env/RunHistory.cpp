@@ -9,7 +9,6 @@
 #include "env/ProgramFolder.h"
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
-#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -84,9 +83,9 @@ std::optional<TRunHistoryEntry> ParseEntry(std::string_view line)
 
 } // namespace
 
-std::string RunHistoryFilePath()
+std::filesystem::path RunHistoryFilePath()
 {
-    return ProgramFolderPath() + kRunHistoryFileName;
+    return InProgramFolder({kRunHistoryFileName});
 }
 
 std::string_view RunResultWord(TRunResult result)
@@ -116,7 +115,7 @@ void AppendRunHistory(const std::vector<TRunHistoryEntry>& run)
     for (const TRunHistoryEntry& entry : run)
         added += EntryLine(entry);
 
-    const std::filesystem::path path = sys::PathOf(RunHistoryFilePath());
+    const std::filesystem::path path = RunHistoryFilePath();
     const std::string existing = sys::ReadWholeFile(path);
     const auto lines = static_cast<std::size_t>(std::count(existing.begin(), existing.end(), '\n'));
     if (lines + run.size() > kRunHistoryMaxLines) {
@@ -138,7 +137,7 @@ void AppendRunHistory(const std::vector<TRunHistoryEntry>& run)
 std::vector<TRunHistoryEntry> ReadRunHistory()
 {
     std::vector<TRunHistoryEntry> history;
-    for (const std::string& line : SplitLines(sys::ReadWholeFile(sys::PathOf(RunHistoryFilePath())))) {
+    for (const std::string& line : SplitLines(sys::ReadWholeFile(RunHistoryFilePath()))) {
         if (auto entry = ParseEntry(line))
             history.push_back(std::move(*entry));
     }

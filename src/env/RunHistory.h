@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +47,7 @@ struct TRunHistoryEntry {
     bool operator==(const TRunHistoryEntry&) const = default;
 };
 
-std::string RunHistoryFilePath();
+std::filesystem::path RunHistoryFilePath();
 
 // The result's word in the file: "imported", "too-few-records", "nothing-new", "not-connected",
 // "failed", "not-started".

@@ -56,7 +56,7 @@ std::string PackKey = kDefaultPackKey;
 
 std::string InitialImportedDataDir()
 {
-    return ProgramFolderPath() + kImportedFolderName + sys::kSeparator;
+    return sys::Utf8(InProgramFolder({kImportedFolderName}) / "");
 }
 
 void ResetSettings()

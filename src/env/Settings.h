@@ -37,7 +37,8 @@ extern std::string AppPath;
 // The cipher key of the packed data files. Initially "Zepdul"; loaded, never saved.
 extern std::string PackKey;
 
-// The initial folder for imported data: the program folder's "Imported" folder, ending in "/".
+// The initial folder for imported data: the program folder's "Imported" folder, ending in the system's
+// separator.
 std::string InitialImportedDataDir();
 // Puts every value in memory back to its initial value.
 void ResetSettings();

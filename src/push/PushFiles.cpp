@@ -23,7 +23,7 @@ std::filesystem::path DeviceFile(const std::filesystem::path& folder, int32_t de
 
 std::filesystem::path PushFolderPath()
 {
-    return sys::PathOf(ProgramFolderPath()) / kPushFolderName;
+    return InProgramFolder({kPushFolderName});
 }
 
 std::filesystem::path SpoolFile(const std::filesystem::path& folder, int32_t deviceId)

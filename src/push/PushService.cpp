@@ -11,6 +11,7 @@
 #include "env/Settings.h"
 #include "push/PushFiles.h"
 #include "push/PushLimits.h"
+#include "sys/PathText.h"
 
 namespace tarvik::push {
 
@@ -19,7 +20,7 @@ namespace {
 // How often the device list file is looked at for changes.
 constexpr std::chrono::seconds kDevicesCheckEvery{2};
 
-int64_t ChangeStamp(const std::string& file)
+int64_t ChangeStamp(const std::filesystem::path& file)
 {
     std::error_code error;
     const std::filesystem::file_time_type changed = std::filesystem::last_write_time(file, error);
@@ -60,7 +61,7 @@ PushService::~PushService() = default;
 
 void PushService::LoadDevices()
 {
-    const std::string file = PushDevicesFilePath();
+    const std::filesystem::path file = PushDevicesFilePath();
     const int64_t stamp = ChangeStamp(file);
     if (stamp == FDevicesStamp)
         return;
@@ -77,7 +78,7 @@ void PushService::LoadDevices()
     // Heard before it is said: whoever reads the line may call at once.
     FReceiver->SetDevices(std::move(devices));
     Journal(eltInfo, "receiving pushed records of " + std::to_string(count) +
-                         " terminals from the device list's copy " + file);
+                         " terminals from the device list's copy " + sys::Utf8(file));
 }
 
 void PushService::Journal(TEnrollLogType type, const std::string& text) const

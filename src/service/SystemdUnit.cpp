@@ -4,6 +4,7 @@
 #include <array>
 
 #include "env/ProgramFolder.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 namespace {
@@ -180,9 +181,7 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition)
         return std::nullopt;
     }
     const auto execStart = ExecStartValue(definition.programPath);
-    std::string folder = ProgramFolderPath();
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = sys::Utf8(InProgramFolder({}));
     if (!execStart || !IsPlainPath(folder))
         return std::nullopt;
 
@@ -205,7 +204,7 @@ std::optional<std::string> UnitFileText(const ServiceDefinition& definition)
 std::optional<std::string> PushUnitFileText(std::string_view programPath)
 {
     const auto execStart = ExecStartValue(programPath);
-    const std::string folder = ProgramFolderPath() + kPushFolderName;
+    const std::string folder = sys::Utf8(InProgramFolder({kPushFolderName}));
     if (!execStart || !IsPlainPath(folder))
         return std::nullopt;
     // The wait between restarts keeps them under systemd's start limit (5 in 10 s), so a port that

@@ -9,6 +9,7 @@
 #include "core/DayTime.h"
 #include "device/AttendanceImport.h"
 #include "env/HeldRecords.h"
+#include "sys/PathText.h"
 
 namespace tarvik {
 
@@ -395,7 +396,7 @@ TEST_F(AttendanceImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
         EXPECT_EQ(saved, c.saved);
         EXPECT_EQ(HeldLines(7), c.held);
         EXPECT_TRUE(Has(run.lines, {"Records that cannot be imported: " + std::to_string(c.held.size()) +
-                                        ", held in " + HeldRecordsFilePath(7),
+                                        ", held in " + sys::Utf8(HeldRecordsFilePath(7)),
                                     eltError}));
         EXPECT_EQ(sim.RecordCount(), c.left);
         EXPECT_EQ(run.outcome.emptied, c.left == 0);

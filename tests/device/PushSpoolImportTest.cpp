@@ -15,6 +15,7 @@
 #include "push/PushFiles.h"
 #include "push/PushSpool.h"
 #include "push/PushSpoolTake.h"
+#include "sys/PathText.h"
 
 namespace tarvik::test {
 namespace {
@@ -177,7 +178,7 @@ TEST_F(PushSpoolImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
     EXPECT_EQ(moves.back().EmpId, 7); // "007"
     EXPECT_EQ(device->EnrollOperation.OperTotalEnrolls, static_cast<int32_t>(records.size() + 2));
 
-    const std::string heldFile = HeldRecordsFilePath(7);
+    const std::string heldFile = sys::Utf8(HeldRecordsFilePath(7));
     const auto lines = LinesOf(log, 7);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         LoggedLine{"Records that cannot be imported: 7, held in " + heldFile, eltError}),

@@ -20,10 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes `text` to the file of the UTF-8 path, making its folder.
-void Put(const std::string& path, const std::string& text)
+// Writes `text` to the file, making its folder.
+void Put(const fs::path& file, const std::string& text)
 {
-    const fs::path file = sys::PathOf(path);
     fs::create_directories(file.parent_path());
     test::WriteFile(file, text);
 }
@@ -33,7 +32,7 @@ TEST(LineEndingsTest, LinesEndingInCrLfReadAsTheSameValuesAsLinesEndingInLf)
     struct Case {
         const char* file;
         const char* text; // lines ending in LF
-        std::function<std::string()> path;
+        std::function<fs::path()> path;
         std::function<std::string()> read; // what was read, as one text
         const char* expected;
     };
@@ -72,9 +71,9 @@ TEST(LineEndingsTest, LinesEndingInCrLfReadAsTheSameValuesAsLinesEndingInLf)
          },
          "3|AJ5Z|10.0.0.3;4|BK6Y|;"},
         {"settings", "[Options]\nImportTime=13:30\nPackKey=\"Q1\"\n\n[Other]\nImportTime=x\n",
-         [] { return ProgramFolderPath() + "settings.ini"; },
+         [] { return InProgramFolder({"settings.ini"}); },
          [] {
-             const IniDocument settings = ReadIniFile(ProgramFolderPath() + "settings.ini");
+             const IniDocument settings = ReadIniFile(sys::Utf8(InProgramFolder({"settings.ini"})));
              return settings.Value("Options", "ImportTime").value_or("-") + "|" +
                     settings.Value("Options", "PackKey").value_or("-") + "|" +
                     settings.Value("Other", "ImportTime").value_or("-");

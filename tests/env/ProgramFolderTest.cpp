@@ -71,12 +71,12 @@ TEST(CommonAppDataFolder, IsTheSystemsUnlessConfigured)
         EXPECT_EQ(GetCommonAppDataFolder(), "/srv/tarvik");
         EXPECT_EQ(ProgramFolderPath(), FolderText(fs::path("/srv/tarvik") / kProgramFolderName));
     }
-    // Either separator, on the systems that take both.
+    // Either separator, on the systems that take both; the system's is written.
     for (const char* configured : {"C:\\Data\\", "C:/Data/", "C:\\"}) {
         if (!sys::IsSeparator('\\'))
             break;
         test::ScopedEnv env("TARVIK_COMMON_APPDATA", std::string(configured));
-        const std::string expected = std::string(configured) == "C:\\" ? "C:\\" : std::string(configured, 7);
+        const std::string expected = std::string(configured) == "C:\\" ? "C:\\" : "C:\\Data";
         EXPECT_EQ(GetCommonAppDataFolder(), expected) << configured;
     }
     // Shell folders other than the common application data folder do not exist here.

@@ -14,6 +14,7 @@
 #include "env/Settings.h"
 #include "push/PushLimits.h"
 #include "push/PushService.h"
+#include "sys/PathText.h"
 
 namespace tarvik::push {
 namespace {
@@ -176,7 +177,7 @@ void WritePushDevice(int32_t id, const std::string& serial)
 TEST(PushService, AnUnreadableDeviceListIsAnErrorAndTheLastGoodListStays)
 {
     ReceiverOfAFolder receiver;
-    const std::string unreadable = "error: Cannot read file \"" + PushDevicesFilePath() + "\"";
+    const std::string unreadable = "error: Cannot read file \"" + sys::Utf8(PushDevicesFilePath()) + "\"";
     // A folder in the copy's place cannot be read.
     std::filesystem::create_directories(PushDevicesFilePath());
     receiver.Start();

@@ -13,6 +13,7 @@
 #include "ModalDriver.h"
 #include "SimRecords.h"
 #include "SimTestSupport.h"
+#include "TempFiles.h"
 #include "core/DayTime.h"
 #include "sdk/RecordTime.h"
 #include "ui/DevicesWindow.h"
@@ -634,6 +635,9 @@ TEST_F(ImportWindowTest, AFailingDeviceLeavesNothingSavedAndTheRunGoesOn)
     sim::TerminalSim& broken = AddTerminal("Broken", Answering(0));
     for (int day : {27, 28, 31, 1, 2, 3})
         broken.Punch(tarvik::test::Punch("5", {2026, day < 4 ? 3 : 2, day, 8, 0, 0})); // 31 February does not exist
+    // The record that cannot be imported cannot be held either: a file stands where its folder goes.
+    std::filesystem::create_directories(programFolder());
+    tarvik::test::WriteFile(programFolder() / "Held", "");
     sim::TerminalSim& good = AddTerminal("Good", Answering(6));
     Open();
 

@@ -17,6 +17,7 @@
 #include "history/OperationRecords.h"
 #include "history/RecordsCsv.h"
 #include "sys/DurableFile.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace tarvik {
@@ -41,7 +42,7 @@ const char* EncodingName(TextEncoding encoding)
 // program folder.
 std::string SystemPackKey()
 {
-    const IniDocument settings = ReadIniFile(ProgramFolderPath() + kSettingsFileName);
+    const IniDocument settings = ReadIniFile(sys::Utf8(InProgramFolder({kSettingsFileName})));
     return IniString(settings.Value(kSettingsSection, kKeyPackKey), kDefaultPackKey);
 }
 

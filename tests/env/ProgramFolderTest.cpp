@@ -68,8 +68,9 @@ TEST(CommonAppDataFolder, IsTheSystemsUnlessConfigured)
     }
     {
         test::ScopedEnv env("TARVIK_COMMON_APPDATA", std::string("/srv/tarvik//"));
-        EXPECT_EQ(GetCommonAppDataFolder(), "/srv/tarvik");
-        EXPECT_EQ(ProgramFolderPath(), FolderText(fs::path("/srv/tarvik") / kProgramFolderName));
+        const fs::path configured = fs::path("/srv/tarvik").make_preferred();
+        EXPECT_EQ(GetCommonAppDataFolder(), sys::Utf8(configured));
+        EXPECT_EQ(ProgramFolderPath(), FolderText(configured / kProgramFolderName));
     }
     // Either separator, on the systems that take both; the system's is written.
     for (const char* configured : {"C:\\Data\\", "C:/Data/", "C:\\"}) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <httplib.h>
 #include <mutex>
 #include <thread>
 
+#include "HttpClient.h"
 #include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "env/DevicesFile.h"
@@ -134,7 +134,7 @@ public:
     // Whether the receiver hears the terminal `serial` now (its poll is answered).
     bool Hears(const std::string& serial)
     {
-        httplib::Client client("127.0.0.1", FService->Port());
+        sim::HttpClient client("127.0.0.1:" + std::to_string(FService->Port()));
         const auto answer = client.Get("/iclock/getrequest?SN=" + serial);
         return answer && answer->status == 200;
     }

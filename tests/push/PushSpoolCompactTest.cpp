@@ -2,7 +2,6 @@
 // crash (the compacting program killed) at each of its steps.
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 #include "ChildProcess.h"
 #include "FolderEvents.h"
@@ -95,7 +94,7 @@ TEST_F(PushSpoolCompactTest, ACompactionKilledAtAnyStepLeavesEachUntakenRecordOn
             test::ChildProcess compaction({TARVIK_COMPACT_CHILD, folder.string(), "1", "10"});
             ASSERT_TRUE(
                 events.WaitFor([&](const std::string& name) { return name == step; }, std::chrono::seconds{120}));
-            compaction.Signal(SIGKILL);
+            compaction.Kill();
             compaction.Wait();
         }
 

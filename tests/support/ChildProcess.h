@@ -19,6 +19,9 @@ public:
     using Duration = std::chrono::milliseconds;
     // Long enough for any run of a test on a loaded machine; it only keeps a broken one from hanging.
     static constexpr Duration kBound{120000};
+    // What Wait gives for a child that Kill ended: the status a POSIX shell gives a program that
+    // SIGKILL (9) ended.
+    static constexpr int kKilledStatus = 128 + 9;
 
     // Starts argv[0] with the arguments; the environment is this process's, or exactly
     // `environment` ("NAME=value" each) when given.

@@ -15,9 +15,6 @@ namespace tarvik::test {
 
 namespace {
 
-// The exit status a POSIX shell gives a program that SIGKILL ended.
-constexpr UINT kKilledStatus = 128 + 9;
-
 // The programs write their text in the C runtime's text mode, whose line ends are CR LF; the lines
 // are read as on POSIX. `carriage` holds a CR that ended the last piece.
 void AppendText(std::string& into, const char* text, std::size_t size, bool& carriage)
@@ -95,7 +92,7 @@ ChildProcess::~ChildProcess()
 {
     // Ending the job closes the pipes' write ends, which ends the readers.
     if (FPid > 0) {
-        FWindows->child.Terminate(kKilledStatus);
+        FWindows->child.Terminate(static_cast<UINT>(kKilledStatus));
         ::WaitForSingleObject(FWindows->child.process.get(), INFINITE);
     }
     FWindows->outReader.join();
@@ -143,7 +140,7 @@ void ChildProcess::Signal(int signal)
 void ChildProcess::Kill()
 {
     if (FPid > 0)
-        FWindows->child.Terminate(kKilledStatus);
+        FWindows->child.Terminate(static_cast<UINT>(kKilledStatus));
 }
 
 int ChildProcess::Wait(Duration bound)

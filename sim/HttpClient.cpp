@@ -125,4 +125,10 @@ std::optional<HttpClient::Answer> HttpClient::Post(const std::string& target, co
     return FConnection->Request(http::verb::post, target, &body, contentType);
 }
 
+std::optional<HttpClient::Answer> HttpClient::Put(const std::string& target, const std::string& body,
+                                                  const std::string& contentType)
+{
+    return FConnection->Request(http::verb::put, target, &body, contentType);
+}
+
 } // namespace tarvik::sim

@@ -25,6 +25,8 @@ public:
     // Nothing when the server could not be reached or did not answer in time.
     std::optional<Answer> Get(const std::string& target);
     std::optional<Answer> Post(const std::string& target, const std::string& body, const std::string& contentType);
+    // No terminal sends one; a server's refusal of it is tested with it.
+    std::optional<Answer> Put(const std::string& target, const std::string& body, const std::string& contentType);
 
 private:
     struct Connection;

@@ -20,7 +20,7 @@ constexpr const char* kDeliveredFolderName = "Delivered";
 
 std::string DeliveredFilePath(int32_t deviceId, const char* extension)
 {
-    return ProgramFolderPath() + kDeliveredFolderName + "/D" + std::to_string(deviceId) + extension;
+    return ProgramFolderPath() + kDeliveredFolderName + sys::kSeparator + "D" + std::to_string(deviceId) + extension;
 }
 
 // A note that a crash left between noting and marking or dropping: kept when the operation file

@@ -54,7 +54,7 @@ std::vector<TPushDevice> PushDevicesOf(const TEnrollDevicesList& list)
 
 std::string PushDevicesFilePath()
 {
-    return ProgramFolderPath() + kPushFolderName + "/Devices.txt";
+    return ProgramFolderPath() + kPushFolderName + sys::kSeparator + "Devices.txt";
 }
 
 void WritePushDevicesFile(const TEnrollDevicesList& list)

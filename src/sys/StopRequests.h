@@ -14,6 +14,8 @@ namespace tarvik::sys {
 // Windows: the console's Ctrl+C and Ctrl+Break, its closing, and the user's logoff and the
 // system's shutdown; for the last three the system ends the process once `onStop` has returned,
 // so the request is held until this object ends (or a bound passes) to let the program finish.
+// Also on Windows: the setting of the process's stop event, "Local\tarvik-stop-<pid>"
+// (windows/StopEvent.h), which reaches a process that no console event can.
 class TStopRequests {
 public:
     explicit TStopRequests(std::function<void()> onStop = {});

@@ -2,7 +2,6 @@
 #include <set>
 #include <sstream>
 
-#include "Processes.h"
 #include "ServiceTestSupport.h"
 
 namespace tarvik::test {
@@ -109,8 +108,6 @@ TEST_F(ServiceProgramTest, BackfillQueuesTheCommandForAPushDeviceAloneWithItsPer
 // sends the period again, and the spool still holds each record once.
 TEST_F(ServiceProgramTest, BackfillMakesThePushingTerminalSendThePeriodAgainWithoutDoublingTheSpool)
 {
-    if (!ChildrenHearStopRequests())
-        GTEST_SKIP() << kNoStopRequests;
     AddPushDevice("Gate P", "BACK");
     WriteDevices();
     int port = 0;

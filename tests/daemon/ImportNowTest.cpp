@@ -3,7 +3,6 @@
 #include <set>
 #include <sstream>
 
-#include "Processes.h"
 #include "ServiceTestSupport.h"
 #include "SimTestSupport.h"
 #include "core/DayTime.h"
@@ -304,8 +303,6 @@ TEST_F(ServiceProgramTest, HelpAndVersion)
 
 TEST_F(ServiceProgramTest, SigtermDuringASlowTransferLeavesTheTerminalItsRecordsAndNoFile)
 {
-    if (!ChildrenHearStopRequests())
-        GTEST_SKIP() << kNoStopRequests;
     sim::TerminalSimOptions slow = Answering(20000);
     slow.fault = sim::Fault::kSlow;
     slow.slowDelay = milliseconds(1000);

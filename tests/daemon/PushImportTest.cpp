@@ -1,17 +1,13 @@
 // Push devices imported by the service program: the spool filled by the receiver from a
 // simulated pushing terminal over loopback, then imported by `import-now` and by the day's run,
 // with the program killed at the steps where a crash could lose or double records.
-#include <arpa/inet.h>
-#include <csignal>
-#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "FolderEvents.h"
+#include "HttpClient.h"
 #include "PushTerminal.h"
 #include "ServiceSettings.h"
 #include "ServiceTestSupport.h"
@@ -38,38 +34,13 @@ Record RecordOf(int32_t empId, int32_t status, int year, int month, int day, int
     return text;
 }
 
-// Sends an attendance upload to the receiver over a connection of its own, as a terminal does; the
-// whole answer, or what came of it within the bound.
+// Sends an attendance upload to the receiver as a terminal does; the answer's body, or nothing when
+// none came.
 std::string Upload(int port, const std::string& serial, const std::string& body)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(fd, 0);
-    const timeval bound{60, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
-        const std::string request = "POST /iclock/cdata?SN=" + serial +
-                                    "&table=ATTLOG&Stamp=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
-                                    "Content-Length: " +
-                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        std::size_t sent = 0;
-        while (sent < request.size()) {
-            const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += static_cast<std::size_t>(n);
-        }
-        char buffer[4096];
-        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
+    sim::HttpClient client("127.0.0.1:" + std::to_string(port));
+    const auto answer = client.Post("/iclock/cdata?SN=" + serial + "&table=ATTLOG&Stamp=1", body, "text/plain");
+    return answer ? answer->body : std::string();
 }
 
 class PushImportTest : public ServiceProgramTest {
@@ -309,7 +280,7 @@ TEST_F(PushImportTest, AnImportKilledAtAnyStepLosesAndDoublesNothingOnceStartedA
             const auto program = Start({c.program});
             ASSERT_TRUE(events.WaitFor([&](const std::string& name) { return c.reached(id, name); }, kBound))
                 << program->Errors();
-            program->Signal(SIGKILL);
+            program->Kill();
             program->Wait(kBound);
         }
 

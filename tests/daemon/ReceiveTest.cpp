@@ -5,7 +5,6 @@
 #include <set>
 #include <sstream>
 
-#include "Processes.h"
 #include "ServiceTestSupport.h"
 
 namespace tarvik::test {
@@ -39,8 +38,6 @@ bool ReadUntil(ChildProcess& terminal, const std::function<bool(const std::strin
 
 TEST_F(ServiceProgramTest, ReceiveStoresWhatItsTerminalPushesRefusesStrangersAndEndsCleanlyAtSigterm)
 {
-    if (!ChildrenHearStopRequests())
-        GTEST_SKIP() << kNoStopRequests;
     AddPushDevice("Gate P", "PUSH0001");
     WriteDevices();
     int port = 0;
@@ -80,8 +77,6 @@ TEST_F(ServiceProgramTest, ReceiveStoresWhatItsTerminalPushesRefusesStrangersAnd
 // A stop that comes at once after the start still ends the receiver, by either signal.
 TEST_F(ServiceProgramTest, ReceiveEndsAtOnceWhenStoppedAsItStarts)
 {
-    if (!ChildrenHearStopRequests())
-        GTEST_SKIP() << kNoStopRequests;
     for (const int signal : {SIGTERM, SIGINT}) {
         int port = 0;
         const auto receiver = StartReceiver(port);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <optional>
 
-#include "Processes.h"
 #include "ServiceTestSupport.h"
 #include "SimTestSupport.h"
 
@@ -22,8 +21,6 @@ constexpr std::chrono::seconds kBound{60};
 
 TEST_F(ServiceProgramTest, RunClearsAnImportingFlagThatNoRunHolds)
 {
-    if (!ChildrenHearStopRequests())
-        GTEST_SKIP() << kNoStopRequests;
     WriteSettings("set_IsImporting=1\n");
     const auto service = Start({"run"});
     EXPECT_TRUE(service->WaitForErrorLine([](const std::string& line) { return line == "<6>Started"; }, kBound))
@@ -37,12 +34,6 @@ TEST_F(ServiceProgramTest, RunClearsAnImportingFlagThatNoRunHolds)
 // The service started when the day's import time has passed and the last import was long ago.
 class DaysImportTest : public ServiceProgramTest {
 protected:
-    void SetUp() override
-    {
-        if (!ChildrenHearStopRequests())
-            GTEST_SKIP() << kNoStopRequests;
-    }
-
     // Runs the service until the day's import has ended; its journal.
     std::string RunTheDaysImport()
     {
@@ -99,8 +90,6 @@ TEST_F(DaysImportTest, RunJournalsHeldRecordsCutTransfersAndFillLevelsAtTheirPri
 
 TEST_F(ServiceProgramTest, RunImportsNothingWithTheAutomaticImportOff)
 {
-    if (!ChildrenHearStopRequests())
-        GTEST_SKIP() << kNoStopRequests;
     AddTerminal("Gate A", Answering(12));
     WriteDevices();
     WriteSettings("setAutoImport=0\n_ImportTime=00:00:00\n");

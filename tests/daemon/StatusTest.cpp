@@ -2,7 +2,6 @@
 // the services' states and the push terminals' last calls.
 #include <regex>
 
-#include "Processes.h"
 #include "ServiceTestSupport.h"
 #include "env/RunHistory.h"
 
@@ -22,8 +21,6 @@ void Heard(const fs::path& pushFolder, int32_t id, std::chrono::seconds ago)
 
 TEST_F(ServiceProgramTest, TheAutomaticRunWritesItsHistoryAndStatusShowsIt)
 {
-    if (!ChildrenHearStopRequests())
-        GTEST_SKIP() << kNoStopRequests;
     AddTerminal("Gate A", Answering(12));
     AddTerminal("Gate B", Silent());
     for (const char* name : {"Yard", "Dock", "Roof"}) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ChildProcess.h"
+#include "Platform.h"
 #include "SimRecords.h"
 #include "ProgramFolderFixture.h"
 #include "PushingTerminal.h"
@@ -22,6 +23,7 @@
 #include "push/PushFiles.h"
 #include "push/PushSpoolTake.h"
 #include "sdk/RecordTime.h"
+#include "sys/Clock.h"
 
 namespace tarvik::push {
 namespace {
@@ -127,8 +129,8 @@ TEST_F(PushEndToEnd,
             ASSERT_TRUE(line) << "the receiver stopped storing";
             stored += line->starts_with("stored ");
         }
-        receiver->Signal(SIGKILL);
-        EXPECT_EQ(receiver->Wait(), 128 + SIGKILL);
+        receiver->Kill();
+        EXPECT_EQ(receiver->Wait(), ChildProcess::kKilledStatus);
         receiver = StartReceiver(port);
     }
     const std::vector<std::string> report = ReportOf(*terminal);
@@ -203,6 +205,8 @@ TEST_F(PushEndToEnd, BackfillMakesTheTerminalSendAPeriodAgainAndTheSpoolStaysExa
 
 TEST_F(PushEndToEnd, RecordsPushedWhileImportsTakeAndCompactTheSpoolAreEachTakenOnce)
 {
+    // A system that refuses to replace the spool the receiver holds open leaves it whole instead.
+    const bool compacts = test::ReplacesOpenFiles();
     constexpr std::size_t kRecords = 3000;
     WriteDevices({{5, "COMPACT", ""}});
     auto receiver = StartReceiver(0);
@@ -220,7 +224,9 @@ TEST_F(PushEndToEnd, RecordsPushedWhileImportsTakeAndCompactTheSpoolAreEachTaken
         BeginTake(folder, 5, untaken.To);
         CommitTake(folder, 5);
         ChildProcess compaction({TARVIK_COMPACT_CHILD, folder.string(), "5", "50"});
-        EXPECT_EQ(compaction.Wait(), 0);
+        EXPECT_EQ(compaction.Wait(), compacts ? 0 : 1) << compaction.Errors();
+        if (!compacts)
+            EXPECT_NE(compaction.Errors().find("Cannot replace file"), std::string::npos) << compaction.Errors();
     };
     std::size_t uploads = 0;
     while (const auto line = terminal->ReadLine()) {
@@ -232,7 +238,7 @@ TEST_F(PushEndToEnd, RecordsPushedWhileImportsTakeAndCompactTheSpoolAreEachTaken
     ASSERT_EQ(terminal->Wait(), 0);
     import();
     EXPECT_EQ(taken, GeneratedSpoolLines(kRecords));
-    EXPECT_LE(SpoolLines(SpoolFile(folder, 5)).size(), 50u);
+    EXPECT_EQ(SpoolLines(SpoolFile(folder, 5)).size() <= 50u, compacts);
 }
 
 TEST_F(PushEndToEnd, TerminalSetsItsClockFromTheReceiversDateInTheComputersZone)
@@ -249,9 +255,7 @@ TEST_F(PushEndToEnd, TerminalSetsItsClockFromTheReceiversDateInTheComputersZone)
     in >> std::get_time(&shown, "%Y-%m-%d %H:%M:%S");
     ASSERT_FALSE(in.fail()) << *clock;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    EXPECT_LT(std::abs(timegm(&shown) - (now + local.tm_gmtoff)), 120) << *clock;
+    EXPECT_LT(std::abs(sys::UtcSeconds(shown) - (now + sys::UtcOffset(now))), 120) << *clock;
 }
 
 TEST_F(PushEndToEnd, UnknownSerialAndForgedAddressStoreNothing)

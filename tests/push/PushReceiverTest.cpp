@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+
 #include <condition_variable>
 #include <csignal>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "ChildProcess.h"
+#include "HttpClient.h"
 #include "PushingTerminal.h"
 #include "TempFiles.h"
 #include "push/PushAnswers.h"
@@ -53,8 +54,7 @@ protected:
         receiver = std::make_unique<PushReceiver>(settings);
         receiver->SetDevices({{3, "CQZ7", ""}, {4, "FAR1", "127.0.0.2"}});
         server = std::thread([this] { receiver->Run(); });
-        client = std::make_unique<httplib::Client>("127.0.0.1", receiver->Port());
-        client->set_read_timeout(60);
+        client = std::make_unique<sim::HttpClient>("127.0.0.1:" + std::to_string(receiver->Port()));
     }
     void Halt()
     {
@@ -95,7 +95,7 @@ protected:
     std::filesystem::path folder = dir.path() / "Push";
     std::unique_ptr<PushReceiver> receiver;
     std::thread server;
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<sim::HttpClient> client;
     CommandResend resend;
     uint64_t quota = UINT64_MAX;
     std::mutex journalMutex;
@@ -112,7 +112,7 @@ TEST_F(PushReceiverTest, HandshakeGivesTheOptionsTheHeldStampTheZoneAndTheDate)
     const auto now = std::chrono::system_clock::now();
     EXPECT_NE(answer->body.find("\nTimeZone=" + std::to_string(TerminalTimeZone(now)) + "\n"), std::string::npos);
     EXPECT_NE(answer->body.find("\nTransFlag=TransData AttLog\n"), std::string::npos);
-    const std::string date = answer->get_header_value("Date");
+    const std::string date = answer->date;
     EXPECT_TRUE(date == HttpDate(now) || date == HttpDate(now - std::chrono::seconds{1})) << date;
 
     ASSERT_EQ(client->Post("/iclock/cdata?SN=CQZ7&table=ATTLOG&Stamp=77", kTwoPunches, "text/plain")->body, "OK: 2");
@@ -129,7 +129,7 @@ TEST_F(PushReceiverTest, UploadIsStoredOnceAndAnsweredWithItsCount)
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200);
         EXPECT_EQ(answer->body, "OK: 2");
-        EXPECT_FALSE(answer->get_header_value("Date").empty());
+        EXPECT_FALSE(answer->date.empty());
     }
     EXPECT_EQ(ReadFile(SpoolFile(folder, 3)), "17\t2024-05-07 14:30:59\t0\t1\t0\n18\t2024-05-07 14:31:00\t1\t15\t0\n");
     const auto heard = LastHeard(folder, 3);
@@ -274,7 +274,7 @@ TEST_F(PushReceiverTest, RefusesWhatItMustNotStoreWithAClearAnswerAndAJournalLin
         ASSERT_TRUE(answer) << c.path;
         EXPECT_EQ(answer->status, c.status) << c.path;
         EXPECT_NE(answer->body.find(c.answer), std::string::npos) << c.path << ": " << answer->body;
-        EXPECT_FALSE(answer->get_header_value("Date").empty()) << c.path;
+        EXPECT_FALSE(answer->date.empty()) << c.path;
     }
     // A line for each kind of refusal; the same kind again from the same address within a minute
     // is counted for a summary instead.
@@ -295,7 +295,7 @@ TEST_F(PushReceiverTest, TheStampMovesOnlyWithStoredRecordsAndNeverBeyondOneATer
         const std::size_t at = options.find("\nATTLOGStamp=") + 13;
         return options.substr(at, options.find('\n', at) - at);
     };
-    const std::string far = std::to_string(StampCeiling(std::chrono::system_clock::now()) + 1000);
+    const std::string tooFar = std::to_string(StampCeiling(std::chrono::system_clock::now()) + 1000);
     struct Step {
         std::string stamp;
         std::string body;
@@ -304,7 +304,7 @@ TEST_F(PushReceiverTest, TheStampMovesOnlyWithStoredRecordsAndNeverBeyondOneATer
     };
     const Step steps[] = {
         {"9223372036854775807", "", "OK: 0", "0"},             // an empty upload changes nothing
-        {far, "1\t2024-05-07 08:00:00\t0\t1\n", "OK: 1", "0"}, // a stamp no terminal can hold
+        {tooFar, "1\t2024-05-07 08:00:00\t0\t1\n", "OK: 1", "0"}, // a stamp no terminal can hold
         {"500", "2\t2024-05-07 08:01:00\t0\t1\n", "OK: 1", "500"},
         {"900", "2\t2024-05-07 08:01:00\t0\t1\n", "OK: 1", "500"}, // nothing new stored
         {"400", "3\t2024-05-07 08:02:00\t0\t1\n", "OK: 1", "500"}, // never lowered
@@ -318,7 +318,7 @@ TEST_F(PushReceiverTest, TheStampMovesOnlyWithStoredRecordsAndNeverBeyondOneATer
     }
     const auto lines = Journal();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "warning: terminal \"CQZ7\" sent the stamp " + far +
+                        "warning: terminal \"CQZ7\" sent the stamp " + tooFar +
                             ", beyond any a terminal can hold now: the held stamp stays"),
               lines.end());
 }
@@ -378,24 +378,28 @@ TEST_F(PushReceiverTest, ValuesFromCallersAreEscapedInTheJournal)
 
 TEST_F(PushReceiverTest, ASlowClientIsCutOffByTheReadDeadlineWithNothingStored)
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(receiver->Port()));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    namespace asio = boost::asio;
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(receiver->Port())});
     const std::string start = "POST /iclock/cdata?SN=CQZ7&table=ATTLOG HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n"
                               "\r\n17\t2024-05-07 14:30:59\t0\t1\n";
-    ASSERT_EQ(send(s, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
-    // The receiver gives up on the missing rest and closes the connection.
-    char buffer[512];
-    ssize_t got = 1;
-    while (got > 0) {
-        pollfd p{s, POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 60000), 1) << "the connection stayed open";
-        got = recv(s, buffer, sizeof buffer, 0);
-    }
-    close(s);
+    asio::write(socket, asio::buffer(start));
+    // The receiver gives up on the missing rest and closes the connection: the read of all it sends
+    // ends there, unless the bound passes first.
+    bool closed = false;
+    asio::steady_timer bound(io, std::chrono::seconds{60});
+    std::string answer;
+    asio::async_read(socket, asio::dynamic_buffer(answer), [&](boost::system::error_code error, std::size_t) {
+        closed = error != asio::error::operation_aborted;
+        bound.cancel();
+    });
+    bound.async_wait([&](boost::system::error_code error) {
+        if (!error)
+            socket.cancel();
+    });
+    io.run();
+    EXPECT_TRUE(closed) << "the connection stayed open";
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 3)));
 }
 

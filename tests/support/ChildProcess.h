@@ -19,6 +19,9 @@ public:
     using Duration = std::chrono::milliseconds;
     // Long enough for any run of a test on a loaded machine; it only keeps a broken one from hanging.
     static constexpr Duration kBound{120000};
+    // What Wait gives for a child that Kill ended: the status a POSIX shell gives a program that
+    // SIGKILL (9) ended.
+    static constexpr int kKilledStatus = 128 + 9;
 
     // Starts argv[0] with the arguments; the environment is this process's, or exactly
     // `environment` ("NAME=value" each) when given.
@@ -33,9 +36,9 @@ public:
     // Reads until a line of standard error satisfies `match`, or the program ends, or `bound`
     // passes; true when the line came.
     bool WaitForErrorLine(const std::function<bool(const std::string&)>& match, Duration bound = kBound);
-    // POSIX: sends the signal. Windows, which has no signals: SIGTERM and SIGINT become the console's
-    // Ctrl+Break sent to the child's own process group, which the program takes as a request to stop
-    // (as it does Ctrl+C); any other signal kills it, as Kill does.
+    // POSIX: sends the signal. Windows, which has no signals: SIGTERM and SIGINT set the child's stop
+    // event, which the program takes as a request to stop (as it does Ctrl+C), or end a child that
+    // has none with 128 + the signal; any other signal kills it, as Kill does.
     void Signal(int signal);
     // Ends the child and all it started at once (SIGKILL; on Windows its job is ended, with the exit
     // status a POSIX shell gives a program that SIGKILL ended).

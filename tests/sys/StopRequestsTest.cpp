@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "sys/windows/StopEvent.h"
 #else
 #include <csignal>
 #include <unistd.h>
@@ -24,19 +26,21 @@ using namespace std::chrono_literals;
 // Long enough for any loaded machine; it only keeps a broken watch from hanging the test.
 constexpr auto kBound = 60s;
 
-// A request to stop as the system sends it to this process.
+// A request to stop as the system sends it to this process; `send` is true when the system took it.
 struct TRequestKind {
     std::string name;
-    int code;
+    std::function<bool()> send;
 };
 
 std::vector<TRequestKind> RequestKinds()
 {
 #ifdef _WIN32
-    // Ctrl+Break takes the same way, but Wine 8 refuses to send it (invalid handle).
-    return {{"Ctrl+C", CTRL_C_EVENT}};
+    // Ctrl+Break takes the same way as Ctrl+C, but Wine 8 refuses to send it (invalid handle).
+    return {{"Ctrl+C", [] { return ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0; }},
+            {"the stop event", [] { return windows::RequestStop(::GetCurrentProcessId()); }}};
 #else
-    return {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    const auto signal = [](int number) { return [number] { return ::kill(::getpid(), number) == 0; }; };
+    return {{"SIGTERM", signal(SIGTERM)}, {"SIGINT", signal(SIGINT)}, {"SIGHUP", signal(SIGHUP)}};
 #endif
 }
 
@@ -49,16 +53,6 @@ bool MaySend()
     return ::AllocConsole() != 0;
 #else
     return true;
-#endif
-}
-
-// True when the system took the request.
-bool Send(const TRequestKind& kind)
-{
-#ifdef _WIN32
-    return ::GenerateConsoleCtrlEvent(static_cast<DWORD>(kind.code), 0) != 0;
-#else
-    return ::kill(::getpid(), kind.code) == 0;
 #endif
 }
 
@@ -85,7 +79,7 @@ TEST(StopRequestsTest, EachRequestOfTheSystemCallsOnStopAndEndsTheWait)
         SCOPED_TRACE(kind.name);
         TCalls calls;
         TStopRequests requests(calls.OnStop());
-        ASSERT_TRUE(Send(kind));
+        ASSERT_TRUE(kind.send());
         ASSERT_TRUE(calls.CameWithin(kBound));
         requests.Wait(); // returns at once: the request came
         EXPECT_EQ(calls.count, 1);
@@ -101,7 +95,7 @@ TEST(StopRequestsTest, AnEndedWatchHearsNothingAndANewOneHearsTheNextRequest)
     { const TStopRequests requests(ended.OnStop()); }
     TCalls current;
     TStopRequests requests(current.OnStop());
-    ASSERT_TRUE(Send(kind));
+    ASSERT_TRUE(kind.send());
     ASSERT_TRUE(current.CameWithin(kBound));
     EXPECT_EQ(ended.count, 0);
 }
@@ -112,9 +106,28 @@ TEST(StopRequestsTest, AWatchWithoutOnStopOnlyEndsTheWait)
         GTEST_SKIP() << "no console to send requests through";
     TStopRequests requests;
     std::future<void> waited = std::async(std::launch::async, [&requests] { requests.Wait(); });
-    ASSERT_TRUE(Send(RequestKinds().front()));
+    ASSERT_TRUE(RequestKinds().front().send());
     EXPECT_EQ(waited.wait_for(kBound), std::future_status::ready);
 }
+
+#ifdef _WIN32
+// The event is there while a watch is: with none, a request through it finds no process to ask.
+TEST(StopRequestsTest, TheStopEventIsThereWhileAWatchIs)
+{
+    const DWORD self = ::GetCurrentProcessId();
+    EXPECT_FALSE(windows::RequestStop(self));
+    {
+        TCalls calls;
+        const TStopRequests first(calls.OnStop());
+        {
+            const TStopRequests second;
+        }
+        ASSERT_TRUE(windows::RequestStop(self)) << "the second watch's end took the first one's event away";
+        EXPECT_TRUE(calls.CameWithin(kBound));
+    }
+    EXPECT_FALSE(windows::RequestStop(self));
+}
+#endif
 
 } // namespace
 } // namespace tarvik::sys

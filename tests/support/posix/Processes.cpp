@@ -11,9 +11,4 @@ bool ProcessHasEnded(const std::string& pid)
     return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
 }
 
-bool ChildrenHearStopRequests()
-{
-    return true;
-}
-
 } // namespace tarvik::test

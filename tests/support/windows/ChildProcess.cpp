@@ -9,33 +9,11 @@
 #include <thread>
 
 #include "sys/windows/ChildStart.h"
+#include "sys/windows/StopEvent.h"
 
 namespace tarvik::test {
 
 namespace {
-
-// The exit status a POSIX shell gives a program that SIGKILL ended.
-constexpr UINT kKilledStatus = 128 + 9;
-
-// The console through which a Ctrl+Break reaches the children: this process's own, or, when it has
-// none (its output going to files, as under a test runner), one made for it. Its standard handles
-// stay where they were.
-void HaveConsole()
-{
-    static const bool made = [] {
-        if (::GetConsoleWindow() != nullptr)
-            return false;
-        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-        const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-        const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
-        const bool allocated = ::AllocConsole();
-        ::SetStdHandle(STD_INPUT_HANDLE, input);
-        ::SetStdHandle(STD_OUTPUT_HANDLE, output);
-        ::SetStdHandle(STD_ERROR_HANDLE, errors);
-        return allocated;
-    }();
-    static_cast<void>(made);
-}
 
 // The programs write their text in the C runtime's text mode, whose line ends are CR LF; the lines
 // are read as on POSIX. `carriage` holds a CR that ended the last piece.
@@ -94,11 +72,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     const sys::windows::THandle input = sys::windows::OpenNullDevice(GENERIC_READ);
     if (!out || !err || !input)
         throw std::runtime_error("no pipe");
-    HaveConsole();
-    // A process group of its own, so that a Ctrl+Break can be sent to it alone; it shares this
-    // process's console, through which the event comes.
-    std::optional<sys::windows::TChild> child = sys::windows::StartChild(
-        argv, input.get(), out->write.get(), err->write.get(), CREATE_NEW_PROCESS_GROUP, environment);
+    // A process group of its own and no console window: the test's own console events (a test of
+    // them sends some) do not reach it. It is asked to stop through its stop event instead.
+    std::optional<sys::windows::TChild> child =
+        sys::windows::StartChild(argv, input.get(), out->write.get(), err->write.get(),
+                                 CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, environment);
     if (!child)
         throw std::runtime_error("cannot start " + argv.at(0));
     FWindows->child = std::move(*child);
@@ -114,7 +92,7 @@ ChildProcess::~ChildProcess()
 {
     // Ending the job closes the pipes' write ends, which ends the readers.
     if (FPid > 0) {
-        FWindows->child.Terminate(kKilledStatus);
+        FWindows->child.Terminate(static_cast<UINT>(kKilledStatus));
         ::WaitForSingleObject(FWindows->child.process.get(), INFINITE);
     }
     FWindows->outReader.join();
@@ -154,14 +132,15 @@ void ChildProcess::Signal(int signal)
         Kill();
         return;
     }
-    // Ctrl+C cannot be sent to a group other than the sender's own; Ctrl+Break can.
-    ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, FWindows->child.id);
+    // A program that watches no requests (yet) ends, as it would at the signal.
+    if (!sys::windows::RequestStop(FWindows->child.id))
+        FWindows->child.Terminate(static_cast<UINT>(128 + signal));
 }
 
 void ChildProcess::Kill()
 {
     if (FPid > 0)
-        FWindows->child.Terminate(kKilledStatus);
+        FWindows->child.Terminate(static_cast<UINT>(kKilledStatus));
 }
 
 int ChildProcess::Wait(Duration bound)

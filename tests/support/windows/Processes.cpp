@@ -1,5 +1,4 @@
 #include "Processes.h"
-#include "Platform.h"
 
 #include <windows.h>
 
@@ -16,11 +15,6 @@ bool ProcessHasEnded(const std::string& pid)
     const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
     ::CloseHandle(process);
     return ended;
-}
-
-bool ChildrenHearStopRequests()
-{
-    return !RunsUnderWine();
 }
 
 } // namespace tarvik::test

@@ -10,6 +10,7 @@
 #include "env/ProgramFolder.h"
 #include "env/TextLines.h"
 #include "sys/DurableFile.h"
+#include "sys/File.h"
 #include "sys/PathText.h"
 
 namespace tarvik {
@@ -31,7 +32,7 @@ void SettleDelivery(int32_t deviceId)
     // A note that a crash left half written: only imports write notes, one at a time.
     sys::RemoveTemporaries(note);
     std::error_code missing;
-    const auto noted = std::filesystem::last_write_time(note, missing);
+    const auto noted = sys::LastWriteTime(note, missing);
     if (missing)
         return;
     if (OperationSavedSince(deviceId, noted))

@@ -13,6 +13,7 @@
 #include "env/PiecePipeline.h"
 #include "env/Settings.h"
 #include "sys/DurableFile.h"
+#include "sys/File.h"
 #include "sys/PathText.h"
 #include "sys/SystemError.h"
 
@@ -113,7 +114,8 @@ bool OperationSavedSince(int32_t deviceId, std::filesystem::file_time_type since
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(sys::PathOf(ImportedDataDir), error)) {
         const std::string name = sys::Utf8(entry.path().filename());
-        if (name.starts_with(prefix) && name.ends_with(".edf") && entry.last_write_time(error) >= since && !error)
+        if (name.starts_with(prefix) && name.ends_with(".edf") && sys::LastWriteTime(entry.path(), error) >= since &&
+            !error)
             return true;
     }
     return false;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -18,15 +17,6 @@ namespace {
 
 // How often the device list file is looked at for changes.
 constexpr std::chrono::seconds kDevicesCheckEvery{2};
-
-int64_t ChangeStamp(const std::string& file)
-{
-    std::error_code error;
-    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(file, error);
-    if (error)
-        return 0;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(changed.time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -60,19 +50,23 @@ PushService::~PushService() = default;
 
 void PushService::LoadDevices()
 {
+    // The copy is read whole each time rather than judged by its change time, which some systems
+    // keep to the second only (Windows' C runtime): two writes within a second are both heard.
     const std::string file = PushDevicesFilePath();
-    const int64_t stamp = ChangeStamp(file);
-    if (stamp == FDevicesStamp)
-        return;
-    FDevicesStamp = stamp;
     std::vector<PushDevice> devices;
     try {
         devices = ReadPushDevicesFile().value_or(std::vector<PushDevice>{});
     } catch (const std::exception& e) {
         // A copy that cannot be read must not turn every terminal away until it can.
-        Journal(eltError, std::string(e.what()) + "; the terminals of the last copy read are heard meanwhile");
+        if (FDevicesError != e.what())
+            Journal(eltError, std::string(e.what()) + "; the terminals of the last copy read are heard meanwhile");
+        FDevicesError = e.what();
         return;
     }
+    if (FHeardDevices == devices && FDevicesError.empty())
+        return;
+    FDevicesError.clear();
+    FHeardDevices = devices;
     const std::size_t count = devices.size();
     // Heard before it is said: whoever reads the line may call at once.
     FReceiver->SetDevices(std::move(devices));

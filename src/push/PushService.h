@@ -47,14 +47,16 @@ public:
     void Run(std::stop_token stop);
 
 private:
-    // Hears the push devices of the copy when it changed since it was last read. A copy that
-    // cannot be read is logged as an error, and the devices of the last copy read stay.
+    // Hears the push devices of the copy when they changed since it was last read, or when the
+    // read before failed. A copy that cannot be read is logged as an error (once while the same
+    // error lasts), and the devices of the last copy read stay.
     void LoadDevices();
     void Journal(TEnrollLogType type, const std::string& text) const;
 
     PushServiceOptions FOptions;
     std::unique_ptr<PushReceiver> FReceiver;
-    int64_t FDevicesStamp = -1; // the copy's change time when last read
+    std::optional<std::vector<PushDevice>> FHeardDevices; // those of the last copy read
+    std::string FDevicesError;                            // why the last read failed, or empty
 };
 
 } // namespace tarvik::push

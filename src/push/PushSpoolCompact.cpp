@@ -44,13 +44,24 @@ void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::si
 
     const auto next = NextSpoolFile(folder, deviceId);
     const auto note = CompactingFile(folder, deviceId);
-    sys::WriteDurably(next, std::string_view(text).substr(removed));
-    // The receiver writes on in the new spool, whoever compacts it.
-    sys::GiveOwnerOf(spool, next);
-    WriteMark(note, taken - removed);
-    sys::RenameDurably(next, spool);
-    WriteMark(TakenFile(folder, deviceId), taken - removed);
-    sys::RemoveDurably(note);
+    try {
+        sys::WriteDurably(next, std::string_view(text).substr(removed));
+        // The receiver writes on in the new spool, whoever compacts it.
+        sys::GiveOwnerOf(spool, next);
+        WriteMark(note, taken - removed);
+        sys::RenameDurably(next, spool);
+        WriteMark(TakenFile(folder, deviceId), taken - removed);
+        sys::RemoveDurably(note);
+    } catch (const std::exception&) {
+        // A system may refuse to replace a spool that the receiver holds open (Windows without
+        // POSIX renames): the spool stays as it was, and nothing of this attempt is left behind.
+        try {
+            SettleCompaction(folder, deviceId);
+        } catch (const std::exception&) {
+            // The next import settles it.
+        }
+        throw;
+    }
 }
 
 void SettleCompaction(const std::filesystem::path& folder, int32_t deviceId)
@@ -62,10 +73,14 @@ void SettleCompaction(const std::filesystem::path& folder, int32_t deviceId)
         sys::RemoveDurably(next); // a crash before the note: the spool stands as it was
         return;
     }
-    if (std::filesystem::exists(next))
+    if (std::filesystem::exists(next)) {
+        // The note goes first: a new file without a note is undone again, but a note alone would
+        // move the taken mark of a spool that was never replaced.
+        sys::RemoveDurably(note);
         sys::RemoveDurably(next);
-    else
-        WriteMark(TakenFile(folder, deviceId), ReadMark(note));
+        return;
+    }
+    WriteMark(TakenFile(folder, deviceId), ReadMark(note));
     sys::RemoveDurably(note);
 }
 

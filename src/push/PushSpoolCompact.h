@@ -16,8 +16,9 @@ inline constexpr std::size_t kKeptTakenRecords = 200000;
 // "<id>.compacting" with the new taken mark is written; the new file is renamed over the spool
 // (the receiver, blocked on the spool's lock meanwhile, goes on in the new file); the taken mark
 // follows and the note goes. Run by an import after it took its records, with the run lock held.
-// Throws sys::ESystemError when a file cannot be read or written; a crash at any point is
-// settled by SettleCompaction.
+// Throws sys::ESystemError when a file cannot be read or written or the spool cannot be replaced
+// (Windows without POSIX renames refuses while the receiver holds it open); the attempt is then
+// settled at once where it can be, else by the next SettleCompaction, as a crash at any point is.
 void CompactSpool(const std::filesystem::path& folder, int32_t deviceId, std::size_t keepTaken);
 
 // Finishes or undoes a compaction that a crash interrupted: with the note and the new file both

@@ -6,6 +6,7 @@
 #include "push/PushFiles.h"
 #include "push/PushSpoolCompact.h"
 #include "sys/DurableFile.h"
+#include "sys/File.h"
 #include "sys/FileLock.h"
 
 namespace tarvik::push {
@@ -69,7 +70,7 @@ void SettleTake(const std::filesystem::path& folder, int32_t deviceId,
          {TakenFile(folder, deviceId), TakingFile(folder, deviceId), CompactingFile(folder, deviceId)})
         sys::RemoveTemporaries(mark);
     std::error_code missing;
-    const auto noted = std::filesystem::last_write_time(TakingFile(folder, deviceId), missing);
+    const auto noted = sys::LastWriteTime(TakingFile(folder, deviceId), missing);
     if (missing)
         return;
     if (savedSince(noted))

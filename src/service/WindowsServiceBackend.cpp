@@ -44,6 +44,29 @@ ScHandle OpenService(const std::string& name, DWORD access)
     return ScHandle(::OpenServiceW(manager.get(), Wide(name).c_str(), access));
 }
 
+// The registration of the event source named as the service (see sys::WriteServiceLog), without
+// which the event log shows each of its lines with a note that the event's description is missing.
+std::wstring EventSourceKey(const std::string& name)
+{
+    return L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + Wide(name);
+}
+
+// The source's messages are the service program's message table, of the three event types.
+void AddEventSource(const ServiceDefinition& definition)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey(definition.name).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    const std::wstring file = Wide(definition.programPath);
+    const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+    ::RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                     static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
+    ::RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
+    ::RegCloseKey(key);
+}
+
 } // namespace
 
 std::shared_ptr<ServiceBackend> SystemServiceBackend()
@@ -82,7 +105,10 @@ bool WindowsServiceBackend::create(const ServiceDefinition& definition)
         manager.get(), Wide(definition.name).c_str(), Wide(definition.displayName).c_str(), SERVICE_ALL_ACCESS,
         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, Wide(*commandLine).c_str(), nullptr,
         nullptr, definition.dependencies.empty() ? nullptr : dependencies.c_str(), nullptr, nullptr));
-    return service != nullptr;
+    if (!service)
+        return false;
+    AddEventSource(definition);
+    return true;
 }
 
 bool WindowsServiceBackend::start(const std::string& name)
@@ -101,7 +127,10 @@ bool WindowsServiceBackend::stop(const std::string& name)
 bool WindowsServiceBackend::remove(const std::string& name)
 {
     const ScHandle service = OpenService(name, DELETE);
-    return service && ::DeleteService(service.get());
+    if (!service || !::DeleteService(service.get()))
+        return false;
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, EventSourceKey(name).c_str());
+    return true;
 }
 
 std::optional<ServiceState> WindowsServiceBackend::queryState(const std::string& name)

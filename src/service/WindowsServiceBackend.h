@@ -14,16 +14,20 @@ namespace tarvik {
 std::optional<std::string> ServiceCommandLine(const ServiceDefinition& definition);
 
 // Services of Windows' service control manager on this computer: each of the service program's
-// own process, started at boot, running as LocalSystem. Every call opens the manager and the
-// service for the access it needs and closes them again.
+// own process, started at boot, running as LocalSystem, with the event source of its name
+// registered. Every call opens the manager and the service for the access it needs and closes
+// them again.
 class WindowsServiceBackend : public ServiceBackend {
 public:
     bool isKnown(const std::string& name) override;
+    // True once the service is registered: its event source is registered as well, but a failure
+    // there does not undo the service's registration.
     bool create(const ServiceDefinition& definition) override;
     bool start(const std::string& name) override;
     // Sends the stop control without waiting for the service to stop.
     bool stop(const std::string& name) override;
-    // Marks the service for deletion: the manager deletes it once it has stopped.
+    // Marks the service for deletion: the manager deletes it once it has stopped; and removes its
+    // event source.
     bool remove(const std::string& name) override;
     std::optional<ServiceState> queryState(const std::string& name) override;
     // 0 when the manager opens for every kind of access, else why not (ERROR_ACCESS_DENIED).

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tarvik::sys {
 
@@ -90,6 +91,11 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // Sets the file's change time to now, making it empty when missing: a mark whose time, not its
 // bytes, is what it records. False when it can be neither made nor changed.
 bool TouchFile(const std::filesystem::path& path, Permissions permissions = kSharedFile);
+
+// When the file's bytes last changed, to the finest step its file system keeps: the C++ library
+// keeps whole seconds on Windows, too coarse to tell which of two files came first. Sets `error`
+// (and gives the least time) when it cannot be read.
+std::filesystem::file_time_type LastWriteTime(const std::filesystem::path& path, std::error_code& error);
 
 // Gives the file at `path` the owner and group of `model` (a file or folder) where they differ: a
 // file that root makes for another user's program to go on using (the receiver of pushed records

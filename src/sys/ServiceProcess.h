@@ -23,8 +23,10 @@ void TellServiceStopping();
 
 // Writes a line to the service's log of the system where the service's standard error goes
 // nowhere: Windows' event log while running as a service (priorities as syslog's: 0-3 an error,
-// 4 a warning, else information). False when the line is for standard error: POSIX (the journal
-// reads it there), or a program run from a console.
+// 4 a warning, else information), from the event source named as the service, as the one event of
+// the services' message table (windows/ServiceMessages.mc), which the source's registration names.
+// False when the line is for standard error: POSIX (the journal reads it there), or a program run
+// from a console.
 bool WriteServiceLog(int priority, std::string_view line);
 
 } // namespace tarvik::sys

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CrashRecorder.h"
+#include "FileFaults.h"
 #include "RecordingSdk.h"
 #include "SavedPunches.h"
 #include "SimTestSupport.h"
@@ -32,6 +33,7 @@
 #include "push/PushSpoolCompact.h"
 #include "push/PushSpoolTake.h"
 #include "sys/DurableFile.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::test {
 namespace {
@@ -235,10 +237,16 @@ TEST_F(PowerLoss, ANewRecordsOnlyImportCutAnywhereStillSavesEachRecordOnce)
     });
 }
 
-// Uploads acknowledged, imported, the spool compacted, more uploads and a second import: every
-// acknowledged record stays in the spool or an operation file, exactly once.
-TEST_F(PowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnce)
+// Whether the system refuses to replace the spool when it is compacted (as Windows does while the
+// receiver holds it open, without POSIX renames).
+class UploadPowerLoss : public PowerLoss, public ::testing::WithParamInterface<bool> {};
+
+// Uploads acknowledged, imported, the spool compacted (or the compaction refused and taken back),
+// more uploads and a second import: every acknowledged record stays in the spool or an operation
+// file, exactly once.
+TEST_P(UploadPowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnce)
 {
+    const bool refused = GetParam();
     constexpr int32_t kId = 7;
     TEnrollDevice& device = devices.AddDevice(kId, "", "Push gate", "", "", "", edtFingerPrint, 0, 0, true, false, 1,
                                               edcPush, "", 0, "", 0, "", "PUSH0007");
@@ -272,9 +280,14 @@ TEST_F(PowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnc
         };
         upload(0, 8);
         import();
-        push::CompactSpool(push::PushFolderPath(), kId, 2);
+        if (refused) {
+            const ReplacementRefusal refusal(spoolFile);
+            EXPECT_THROW(push::CompactSpool(push::PushFolderPath(), kId, 2), sys::ESystemError);
+        } else {
+            push::CompactSpool(push::PushFolderPath(), kId, 2);
+        }
         const std::string compacted = sys::ReadWholeFile(spoolFile);
-        EXPECT_EQ(std::count(compacted.begin(), compacted.end(), '\n'), 2) << "the spool was not compacted";
+        EXPECT_EQ(std::count(compacted.begin(), compacted.end(), '\n'), refused ? 8 : 2);
         upload(8, 14);
         import();
     }
@@ -303,6 +316,9 @@ TEST_F(PowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnc
         return {};
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Compaction, UploadPowerLoss, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Refused" : "Done"; });
 
 TEST_F(PowerLoss, SettingsAreTheOldOrTheNewWholeFile)
 {

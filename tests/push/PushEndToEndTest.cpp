@@ -205,8 +205,8 @@ TEST_F(PushEndToEnd, BackfillMakesTheTerminalSendAPeriodAgainAndTheSpoolStaysExa
 
 TEST_F(PushEndToEnd, RecordsPushedWhileImportsTakeAndCompactTheSpoolAreEachTakenOnce)
 {
-    if (!test::ReplacesOpenFiles())
-        GTEST_SKIP() << "the compaction replaces the spool that the receiver holds open, which this system refuses";
+    // A system that refuses to replace the spool the receiver holds open leaves it whole instead.
+    const bool compacts = test::ReplacesOpenFiles();
     constexpr std::size_t kRecords = 3000;
     WriteDevices({{5, "COMPACT", ""}});
     auto receiver = StartReceiver(0);
@@ -224,7 +224,9 @@ TEST_F(PushEndToEnd, RecordsPushedWhileImportsTakeAndCompactTheSpoolAreEachTaken
         BeginTake(folder, 5, untaken.To);
         CommitTake(folder, 5);
         ChildProcess compaction({TARVIK_COMPACT_CHILD, folder.string(), "5", "50"});
-        EXPECT_EQ(compaction.Wait(), 0) << compaction.Errors();
+        EXPECT_EQ(compaction.Wait(), compacts ? 0 : 1) << compaction.Errors();
+        if (!compacts)
+            EXPECT_NE(compaction.Errors().find("Cannot replace file"), std::string::npos) << compaction.Errors();
     };
     std::size_t uploads = 0;
     while (const auto line = terminal->ReadLine()) {
@@ -236,7 +238,7 @@ TEST_F(PushEndToEnd, RecordsPushedWhileImportsTakeAndCompactTheSpoolAreEachTaken
     ASSERT_EQ(terminal->Wait(), 0);
     import();
     EXPECT_EQ(taken, GeneratedSpoolLines(kRecords));
-    EXPECT_LE(SpoolLines(SpoolFile(folder, 5)).size(), 50u);
+    EXPECT_EQ(SpoolLines(SpoolFile(folder, 5)).size() <= 50u, compacts);
 }
 
 TEST_F(PushEndToEnd, TerminalSetsItsClockFromTheReceiversDateInTheComputersZone)
@@ -278,9 +280,6 @@ TEST_F(PushEndToEnd, UnknownSerialAndForgedAddressStoreNothing)
 
 TEST_F(PushEndToEnd, ReceiverHearsATerminalAddedToTheDeviceListWhileItRuns)
 {
-    if (test::RunsUnderWine())
-        GTEST_SKIP() << "under Wine the running receiver does not take up the changed device list; the cause is "
-                        "not known yet";
     WriteDevices({{1, "FIRST", ""}});
     auto receiver = StartReceiver(0);
     auto terminal = StartTerminal("LATER", 50);

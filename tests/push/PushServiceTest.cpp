@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "FileRights.h"
 #include "HttpClient.h"
+#include "Platform.h"
 #include "ProgramFolderFixture.h"
 #include "TempFiles.h"
 #include "env/DevicesFile.h"
@@ -102,8 +105,10 @@ TEST(PushService, HearsThePushDevicesWithASerialNumberFromTheirAddressThroughIts
     EXPECT_EQ(ReadPushDevicesFile(), devices);
     const std::string copy = test::ReadFile(PushDevicesFilePath());
     EXPECT_EQ(copy, "1\tCQZ7\t\n4\tFAR1\t10.0.0.4\n");
-    EXPECT_EQ(std::filesystem::status(PushDevicesFilePath()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0644));
+    // Readable by the receiver's user: on Windows the rights of the folder, as any file made there.
+    const std::filesystem::path plain = std::filesystem::path(PushDevicesFilePath()).parent_path() / "plain";
+    test::WriteFile(plain, "made by the C++ library");
+    EXPECT_EQ(test::RightsOf(PushDevicesFilePath()), test::kUnixPermissions ? "0644" : test::RightsOf(plain));
 }
 
 // The receiver of a program folder of its own on loopback, with its journal, serving on a thread.
@@ -142,11 +147,15 @@ public:
     // Waits, within a bound, until `count` journal lines begin with `start`.
     bool WaitForLines(const std::string& start, std::size_t count)
     {
+        return WaitForLines([&](const std::string& line) { return line.starts_with(start); }, count);
+    }
+
+    // Waits, within a bound, until `count` journal lines are such that `is(line)`.
+    bool WaitForLines(const std::function<bool(const std::string&)>& is, std::size_t count)
+    {
         std::unique_lock lock(FMutex);
         return FGrew.wait_for(lock, std::chrono::seconds{30}, [&] {
-            return static_cast<std::size_t>(std::count_if(FJournal.begin(), FJournal.end(), [&](const std::string& l) {
-                       return l.starts_with(start);
-                   })) >= count;
+            return static_cast<std::size_t>(std::count_if(FJournal.begin(), FJournal.end(), is)) >= count;
         });
     }
 
@@ -176,7 +185,11 @@ void WritePushDevice(int32_t id, const std::string& serial)
 TEST(PushService, AnUnreadableDeviceListIsAnErrorAndTheLastGoodListStays)
 {
     ReceiverOfAFolder receiver;
-    const std::string unreadable = "error: Cannot read file \"" + PushDevicesFilePath() + "\"";
+    // A folder opens and fails to be read on POSIX systems; Windows refuses to open it.
+    const auto unreadable = [](const std::string& line) {
+        return (line.starts_with("error: Cannot read file ") || line.starts_with("error: Cannot open file ")) &&
+               line.find('"' + PushDevicesFilePath() + '"') != std::string::npos;
+    };
     // A folder in the copy's place cannot be read.
     std::filesystem::create_directories(PushDevicesFilePath());
     receiver.Start();
@@ -198,6 +211,14 @@ TEST(PushService, AnUnreadableDeviceListIsAnErrorAndTheLastGoodListStays)
     ASSERT_TRUE(receiver.WaitForLines("receiving pushed records of 1 terminals", 2));
     EXPECT_TRUE(receiver.Hears("FAR1"));
     EXPECT_FALSE(receiver.Hears("CQZ7"));
+
+    // A change is heard though the copy's change time stays (a system that keeps it to the second).
+    const auto changed = std::filesystem::last_write_time(PushDevicesFilePath());
+    WritePushDevice(5, "NEAR");
+    std::filesystem::last_write_time(PushDevicesFilePath(), changed);
+    ASSERT_TRUE(receiver.WaitForLines("receiving pushed records of 1 terminals", 3));
+    EXPECT_TRUE(receiver.Hears("NEAR"));
+    EXPECT_FALSE(receiver.Hears("FAR1"));
 }
 
 } // namespace

@@ -2,14 +2,16 @@
 // crash (the compacting program killed) at each of its steps.
 #include <gtest/gtest.h>
 
-
 #include "ChildProcess.h"
+#include "FileFaults.h"
 #include "FolderEvents.h"
+#include "Platform.h"
 #include "TempFiles.h"
 #include "push/PushFiles.h"
 #include "push/PushSpool.h"
 #include "push/PushSpoolCompact.h"
 #include "push/PushSpoolTake.h"
+#include "sys/SystemError.h"
 
 namespace tarvik::push {
 namespace {
@@ -57,6 +59,9 @@ protected:
 
 TEST_F(PushSpoolCompactTest, KeepsTheUntakenAndTheLastTakenRecordsAndTheReceiverWritesOnInTheNewFile)
 {
+    if (!test::ReplacesOpenFiles())
+        GTEST_SKIP() << "this system refuses to replace the spool that the receiver holds open; what the "
+                        "compaction does then is tested apart";
     PushSpool spool(SpoolFile(folder, 1));
     Arrange(spool, 40, 50);
 
@@ -79,9 +84,54 @@ TEST_F(PushSpoolCompactTest, KeepsTheUntakenAndTheLastTakenRecordsAndTheReceiver
     EXPECT_EQ(PushSpool(SpoolFile(folder, 1)).Count(), 20u);
 }
 
+// A compaction that cannot replace the spool loses and doubles nothing: the spool, its records and
+// the taken mark stay as they were, nothing of the attempt is left, the receiver writes on, and a
+// later compaction does it where the system allows.
+TEST_F(PushSpoolCompactTest, AReplacementTheSystemRefusesLeavesTheSpoolAsItWasForTheNextCompaction)
+{
+    PushSpool spool(SpoolFile(folder, 1));
+    Arrange(spool, 40, 50);
+    std::vector<PushRecord> untaken = Punches(40, 50);
+    const auto refused = [&](const std::string& how) {
+        SCOPED_TRACE(how);
+        const std::string before = ReadFile(SpoolFile(folder, 1));
+        const std::string taken = ReadFile(TakenFile(folder, 1));
+        EXPECT_THROW(CompactSpool(folder, 1, 5), sys::ESystemError);
+        EXPECT_EQ(ReadFile(SpoolFile(folder, 1)), before);
+        EXPECT_EQ(ReadFile(TakenFile(folder, 1)), taken);
+        EXPECT_FALSE(std::filesystem::exists(NextSpoolFile(folder, 1)));
+        EXPECT_FALSE(std::filesystem::exists(CompactingFile(folder, 1)));
+        EXPECT_EQ(ReadUntaken(folder, 1).Records, untaken);
+
+        const PushRecord fresh = Punch(static_cast<int>(50 + untaken.size()));
+        const auto appended = spool.Append({fresh, Punch(3), untaken.front()});
+        EXPECT_EQ(appended.Stored, 1u);
+        EXPECT_EQ(appended.Duplicates, 2u);
+        spool.MakeDurable(appended.Ticket);
+        untaken.push_back(fresh);
+        EXPECT_EQ(ReadUntaken(folder, 1).Records, untaken);
+    };
+    {
+        const test::ReplacementRefusal refusal(SpoolFile(folder, 1));
+        refused("refused as Windows refuses");
+    }
+    if (!test::ReplacesOpenFiles()) {
+        refused("refused by this system");
+        return;
+    }
+    CompactSpool(folder, 1, 5);
+    EXPECT_EQ(ReadUntaken(folder, 1).Records, untaken);
+    EXPECT_EQ(LineCount(SpoolFile(folder, 1)), 5 + untaken.size());
+}
+
 TEST_F(PushSpoolCompactTest, ACompactionKilledAtAnyStepLeavesEachUntakenRecordOnceAndTheTakenOnesKnown)
 {
-    for (const std::string step : {"1.spool.next", "1.compacting", "1.spool", "1.taken"}) {
+    std::vector<std::string> steps{"1.spool.next", "1.compacting"};
+    // A system that refuses to replace an open file stops there: the compaction holds the spool
+    // open for its lock while it replaces it.
+    if (test::ReplacesOpenFiles())
+        steps.insert(steps.end(), {"1.spool", "1.taken"});
+    for (const std::string& step : steps) {
         SCOPED_TRACE("killed when " + step + " appeared");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);

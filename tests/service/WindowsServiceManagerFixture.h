@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +32,27 @@ protected:
             std::this_thread::yield();
         }
         return true;
+    }
+
+    // The registered event source named as the service: a value of its registry key as text, or
+    // nothing when the key or the value is not there.
+    std::optional<std::wstring> eventSourceValue(const wchar_t* value) const
+    {
+        const std::wstring key =
+            L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + std::wstring(name.begin(), name.end());
+        wchar_t text[1024] = {};
+        DWORD number = 0;
+        DWORD type = 0;
+        DWORD bytes = sizeof text;
+        if (::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), value, RRF_RT_ANY | RRF_NOEXPAND, &type, text, &bytes) !=
+            ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        if (type == REG_DWORD) {
+            std::memcpy(&number, text, sizeof number);
+            return std::to_wstring(number);
+        }
+        return text;
     }
 
     const ServiceControl control{std::make_shared<WindowsServiceBackend>(), nullptr};

@@ -125,5 +125,19 @@ TEST_F(WindowsServiceManager, CreateRegistersAnAutomaticServiceOfItsOwnProcess)
         << "only this computer's services";
 }
 
+TEST_F(WindowsServiceManager, CreateRegistersTheEventSourceOfTheServiceAndDeleteRemovesIt)
+{
+    const std::string path = "C:\\Program Files\\Tarvik\\tarvik-service.exe";
+    ASSERT_TRUE(ServiceCreate(control, name, "Tarvik test service", path, {}, "", false, nullptr));
+    // The event log reads the service's lines through the program's message table, of every type
+    // of event the program writes: error (1), warning (2) and information (4).
+    EXPECT_EQ(eventSourceValue(L"EventMessageFile"), L"C:\\Program Files\\Tarvik\\tarvik-service.exe");
+    EXPECT_EQ(eventSourceValue(L"TypesSupported"), L"7");
+
+    ASSERT_TRUE(ServiceDelete(control, name, ""));
+    EXPECT_EQ(eventSourceValue(L"EventMessageFile"), std::nullopt);
+    EXPECT_EQ(eventSourceValue(L"TypesSupported"), std::nullopt);
+}
+
 } // namespace
 } // namespace tarvik

@@ -24,4 +24,22 @@ private:
     sys::FileEventObserver* FBefore;
 };
 
+// While it lives, a rename onto one file fails with EACCES, as Windows refuses to replace a file
+// that a reader holds open unless it can rename the POSIX way. Every other step goes on to the
+// observer that was in place before (a recorder of the steps, say).
+class ReplacementRefusal : public sys::FileEventObserver {
+public:
+    explicit ReplacementRefusal(std::filesystem::path file);
+    ~ReplacementRefusal() override;
+    ReplacementRefusal(const ReplacementRefusal&) = delete;
+    ReplacementRefusal& operator=(const ReplacementRefusal&) = delete;
+
+    int Before(const sys::FileEvent& event) override;
+    void After(const sys::FileEvent& event) override;
+
+private:
+    std::filesystem::path FFile;
+    sys::FileEventObserver* FBefore;
+};
+
 } // namespace tarvik::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "Platform.h"
 #include "TempFiles.h"
 #include "sys/DurableFile.h"
+#include "sys/File.h"
 #include "sys/SystemError.h"
 
 namespace tarvik::test {
@@ -152,6 +154,33 @@ TEST_F(DurableFileTest, AWrittenFileHasTheAskedRights)
     // A file that exists keeps its rights when it is opened.
     sys::File::Open(target, sys::OpenMode::ReadWriteCreate, sys::kSecretFile);
     EXPECT_EQ(RightsOf(target), kUnixPermissions ? "0600" : folders);
+}
+
+// Which of two files came first is told by their change times, so those keep the part of a
+// second the file system keeps; and they are the system's own time, as the C++ library reads it to
+// the second.
+TEST_F(DurableFileTest, AChangeTimeKeepsItsPartOfASecond)
+{
+    bool fractions = false;
+    for (int n = 0; n < 3; ++n) {
+        const fs::path file = dir.path() / ("mark" + std::to_string(n));
+        const auto before = fs::file_time_type::clock::now();
+        sys::WriteDurably(file, "noted");
+        const auto after = fs::file_time_type::clock::now();
+        std::error_code error;
+        const fs::file_time_type changed = sys::LastWriteTime(file, error);
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_GE(changed, before - std::chrono::seconds{2});
+        EXPECT_LE(changed, after + std::chrono::seconds{2});
+        const auto floor = [](fs::file_time_type t) { return std::chrono::floor<std::chrono::seconds>(t); };
+        EXPECT_EQ(floor(changed), floor(fs::last_write_time(file)));
+        fractions = fractions || changed != floor(changed);
+    }
+    EXPECT_TRUE(fractions) << "three change times all fell on a whole second";
+
+    std::error_code error;
+    sys::LastWriteTime(dir.path() / "missing", error);
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 TEST_F(DurableFileTest, CommitIfNewNeverReplacesAFile)

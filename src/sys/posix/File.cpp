@@ -192,4 +192,9 @@ void GiveOwnerOf(const std::filesystem::path& model, const std::filesystem::path
         throw ESystemError(errno, "Cannot give the owner of " + model.string() + " to", path);
 }
 
+std::filesystem::file_time_type LastWriteTime(const std::filesystem::path& path, std::error_code& error)
+{
+    return std::filesystem::last_write_time(path, error);
+}
+
 } // namespace tarvik::sys

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "sys/FileEventsInternal.h"
@@ -215,6 +216,21 @@ uint64_t File::Identity() const
 // Files here have no Unix owner to give: a file takes its folder's rights.
 void GiveOwnerOf(const std::filesystem::path&, const std::filesystem::path&)
 {
+}
+
+std::filesystem::file_time_type LastWriteTime(const std::filesystem::path& path, std::error_code& error)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        error.assign(LastErrorNumber(), std::generic_category());
+        return std::filesystem::file_time_type::min();
+    }
+    error.clear();
+    // Steps of 100 ns since 1601-01-01, which lies 11,644,473,600 seconds before 1970-01-01.
+    const int64_t steps = (int64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    const std::chrono::duration<int64_t, std::ratio<1, 10000000>> sinceUnixEpoch{steps - 116444736000000000};
+    return std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceUnixEpoch)));
 }
 
 } // namespace tarvik::sys

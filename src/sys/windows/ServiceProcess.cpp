@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ErrorNumbers.h"
+#include "ServiceMessages.h"
 #include "StopRequestsInternal.h"
 #include "sys/PathText.h"
 #include "sys/SystemError.h"
@@ -101,7 +102,8 @@ int RunAsService(const std::string& name, const std::function<int()>& body)
     }
     if (::GetLastError() == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
         return body();
-    throw ESystemError(windows::LastErrorNumber(), "Cannot register with the service control manager as service", PathOf(name));
+    throw ESystemError(windows::LastErrorNumber(), "Cannot register with the service control manager as service",
+                       PathOf(name));
 }
 
 void TellServiceReady(const std::string&)
@@ -124,7 +126,7 @@ bool WriteServiceLog(int priority, std::string_view line)
         return false;
     const std::wstring text = PathOf(line).wstring();
     const wchar_t* strings[] = {text.c_str()};
-    ::ReportEventW(gEventSource, EventType(priority), 0, 0, nullptr, 1, 0, strings, nullptr);
+    ::ReportEventW(gEventSource, EventType(priority), 0, TARVIK_EVENT_LINE, nullptr, 1, 0, strings, nullptr);
     return true;
 }
 

@@ -28,11 +28,11 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kPunch = "17\t2024-05-07 14:30:59\t0\t1\t0\t0\t0\n";
 
 // What the attacks may add to the receiver's peak memory, over the peak it had once listening (that
-// start is some 6 MiB on Linux, over 100 MiB under Wine, which counts its own libraries). Under
-// AddressSanitizer its shadow memory and the quarantine of freed blocks are in every figure, so the
-// bound holds for the real build only.
+// start is some 6 MiB on Linux, over 100 MiB under Wine, which counts its own libraries; they add
+// some 8). Under AddressSanitizer its shadow memory and the quarantine of freed blocks (up to 256
+// MiB) are in every figure, so the tight bound holds for the real build only.
 #ifdef __SANITIZE_ADDRESS__
-constexpr long kPeakGrowthBoundMiB = 1024;
+constexpr long kPeakGrowthBoundMiB = 512;
 #else
 constexpr long kPeakGrowthBoundMiB = 64;
 #endif

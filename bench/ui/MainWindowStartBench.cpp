@@ -27,6 +27,7 @@
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "service/MemoryServiceBackend.h"
+#include "ui/EndRequests.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramStyle.h"
 #include "ui/WindowApplication.h"
@@ -64,7 +65,8 @@ int RunOnce(int argc, char** argv, Clock::time_point start)
     tarvik::ApplyProgramStyle(app);
     FirstPaint paint;
     app.installEventFilter(&paint);
-    tarvik::RunWindowApplication({std::make_shared<tarvik::MemoryServiceBackend>(), nullptr});
+    const tarvik::TEndRequests ends;
+    tarvik::RunWindowApplication({std::make_shared<tarvik::MemoryServiceBackend>(), nullptr}, ends);
     if (paint.devices != kDevices) {
         std::fprintf(stderr, "the main window showed %d devices\n", paint.devices);
         return 1;

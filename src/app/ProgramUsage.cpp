@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/FindSwitch.h"
+#include "sys/WindowPlatform.h"
 
 namespace tarvik {
 
@@ -81,10 +82,8 @@ std::string NoWindowProgramLine(std::span<const std::string> args)
 bool WindowPlatformAvailable(const EnvironmentLookup& getenv)
 {
     const char* chosen = getenv("QT_QPA_PLATFORM");
-    if (chosen == nullptr || *chosen == '\0')
-        return IsSet(getenv, "DISPLAY") || IsSet(getenv, "WAYLAND_DISPLAY");
     // Qt tries the platforms of a ";" list in order.
-    std::string_view platforms = chosen;
+    std::string_view platforms = chosen != nullptr && *chosen != '\0' ? chosen : sys::DefaultWindowPlatforms();
     while (!platforms.empty()) {
         const auto end = platforms.find(';');
         if (PlatformAvailable(platforms.substr(0, end), getenv))

@@ -22,8 +22,8 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 
 // Whether Qt can be expected to open a window here, judged before it is asked (it ends the
 // process when it cannot connect to a display). The platforms named in QT_QPA_PLATFORM (or the
-// default ones) that need a display server need DISPLAY (xcb) or WAYLAND_DISPLAY (wayland);
-// any other platform (offscreen, vnc, linuxfb, ...) draws without one.
+// system's default ones) that need a display server need DISPLAY (xcb) or WAYLAND_DISPLAY
+// (wayland); any other platform (windows, offscreen, vnc, linuxfb, ...) draws without one.
 bool WindowPlatformAvailable(const EnvironmentLookup& getenv);
 
 } // namespace tarvik

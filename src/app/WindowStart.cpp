@@ -10,6 +10,8 @@
 
 #include "app/ProgramUsage.h"
 #include "service/SystemServiceBackend.h"
+#include "sys/StopRequests.h"
+#include "ui/EndRequests.h"
 #include "ui/ProgramStyle.h"
 #include "ui/WindowApplication.h"
 
@@ -48,13 +50,17 @@ int StartWindowApplication(int argc, char** argv)
         std::cerr << noDisplayLine << '\n';
         return kNoDisplayExitCode;
     }
+    // The system's requests to stop end the window program in order. Heard from before the
+    // application object, which starts threads of its own that must leave the requests to the watch.
+    TEndRequests ends;
+    const sys::TStopRequests stopRequests([&ends] { ends.Request(); });
     const QtMessageHandler qtHandler = qInstallMessageHandler(HoldMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
     for (const HeldMessage& held : std::exchange(heldMessages, {}))
         qt_message_output(held.type, QMessageLogContext(), held.message);
     ApplyProgramStyle(app);
-    return RunWindowApplication({SystemServiceBackend(), nullptr});
+    return RunWindowApplication({SystemServiceBackend(), nullptr}, ends);
 }
 
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -42,6 +43,22 @@ ScHandle OpenService(const std::string& name, DWORD access)
     if (!manager || name.empty())
         return nullptr;
     return ScHandle(::OpenServiceW(manager.get(), Wide(name).c_str(), access));
+}
+
+// As the Linux units' Restart=on-failure: the manager starts a service again after it failed,
+// whether its process died or its run ended with an error (the flag); 5 s after its first and
+// second failure and a minute after any later one, counting afresh after an hour without a
+// failure. The installer sets the same (packaging/windows/MsiServiceConfigFailureActions.idt).
+void RestartAfterFailures(SC_HANDLE service)
+{
+    SC_ACTION actions[] = {{SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 60000}};
+    SERVICE_FAILURE_ACTIONSW failureActions{};
+    failureActions.dwResetPeriod = 3600;
+    failureActions.cActions = static_cast<DWORD>(std::size(actions));
+    failureActions.lpsaActions = actions;
+    SERVICE_FAILURE_ACTIONS_FLAG onErrorsToo{TRUE};
+    ::ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failureActions);
+    ::ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onErrorsToo);
 }
 
 // The registration of the event source named as the service (see sys::WriteServiceLog), without
@@ -107,6 +124,7 @@ bool WindowsServiceBackend::create(const ServiceDefinition& definition)
         nullptr, definition.dependencies.empty() ? nullptr : dependencies.c_str(), nullptr, nullptr));
     if (!service)
         return false;
+    RestartAfterFailures(service.get());
     AddEventSource(definition);
     return true;
 }

@@ -14,14 +14,15 @@ namespace tarvik {
 std::optional<std::string> ServiceCommandLine(const ServiceDefinition& definition);
 
 // Services of Windows' service control manager on this computer: each of the service program's
-// own process, started at boot, running as LocalSystem, with the event source of its name
-// registered. Every call opens the manager and the service for the access it needs and closes
-// them again.
+// own process, started at boot, running as LocalSystem, started again after a failure, with the
+// event source of its name registered. Every call opens the manager and the service for the
+// access it needs and closes them again.
 class WindowsServiceBackend : public ServiceBackend {
 public:
     bool isKnown(const std::string& name) override;
-    // True once the service is registered: its event source is registered as well, but a failure
-    // there does not undo the service's registration.
+    // True once the service is registered: the restart after a failure and the event source are
+    // set as well, but a manager that does not keep them (Wine keeps no failure actions) does not
+    // undo the registration.
     bool create(const ServiceDefinition& definition) override;
     bool start(const std::string& name) override;
     // Sends the stop control without waiting for the service to stop.

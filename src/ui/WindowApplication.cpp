@@ -7,13 +7,13 @@
 #include "env/ProgramLocks.h"
 #include "env/Settings.h"
 #include "service/ServiceAccess.h"
-#include "ui/EndOnSignals.h"
+#include "ui/EndRequests.h"
 #include "ui/MainWindow.h"
 #include "ui/PlainMessage.h"
 
 namespace tarvik {
 
-int RunWindowApplication(const ServiceControl& control)
+int RunWindowApplication(const ServiceControl& control, const TEndRequests& ends)
 {
     // While the window program runs, a program folder that cannot be made is said in the plain message box.
     const TScopedFolderReporter folderReport(
@@ -33,16 +33,23 @@ int RunWindowApplication(const ServiceControl& control)
         return 0;
     }
 
+    // Asked to end while a message of the start-up showed (it was closed): the main window does
+    // not open.
+    if (ends.Requested())
+        return 0;
+
     // Closing the main window frees it, which ends the loop; a loop ended otherwise (the
-    // application quits, a signal asks the program to end) frees the window here, so its clean-up
+    // application quits, the program is asked to end) frees the window here, so its clean-up
     // always runs.
     QPointer<TfrmMain> frmMain = new TfrmMain(control);
     frmMain->setAttribute(Qt::WA_DeleteOnClose);
     QEventLoop loop;
     QObject::connect(frmMain, &QObject::destroyed, &loop, &QEventLoop::quit);
-    const TEndOnSignals endOnSignals(loop);
+    QObject::connect(&ends, &TEndRequests::requested, &loop, &QEventLoop::quit);
     frmMain->show();
-    loop.exec();
+    // A request handed over before the loop runs (while the main window was made) ended no loop.
+    if (!ends.Requested())
+        loop.exec();
     delete frmMain.data();
     return 0;
 }

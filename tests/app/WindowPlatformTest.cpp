@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform.h"
 #include "app/ProgramUsage.h"
 
 namespace tarvik {
@@ -12,13 +13,16 @@ namespace {
 
 TEST(WindowPlatform, AvailableOnlyWhereQtCanDraw)
 {
+    // Where the environment names no platform, one without a display server is there only where
+    // the system's own windows need none.
+    const bool withoutServer = !test::kDrawingNeedsADisplayServer;
     const struct {
         std::vector<std::pair<const char*, const char*>> env;
         bool available;
     } cases[] = {
-        {{}, false},
+        {{}, withoutServer},
         {{{"DISPLAY", ":0"}}, true},
-        {{{"DISPLAY", ""}}, false},
+        {{{"DISPLAY", ""}}, withoutServer},
         {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
         {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
         {{{"QT_QPA_PLATFORM", "minimal"}}, true},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "DeviceTestSupport.h"
+#include "FileFaults.h"
 #include "Platform.h"
 #include "ProgramFolderFixture.h"
 #include "TempFiles.h"
@@ -14,6 +15,7 @@
 #include "env/Settings.h"
 #include "push/PushFiles.h"
 #include "push/PushSpool.h"
+#include "push/PushSpoolCompact.h"
 #include "push/PushSpoolTake.h"
 
 namespace tarvik::test {
@@ -207,6 +209,60 @@ TEST_F(PushSpoolImport, RecordsThatCannotBeMovementsAreHeldAndTheOthersSaved)
     EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
     std::ifstream heldAgain(heldFile);
     EXPECT_EQ(std::count(std::istreambuf_iterator<char>(heldAgain), {}, '\n'), 7);
+}
+
+// The system refuses to replace the spool when the import compacts it (Windows without POSIX
+// renames, while the receiver holds it open): the import stands, says so, and the spool keeps its
+// records whole for the next import, which compacts it where the system allows.
+TEST_F(PushSpoolImport, ACompactionTheSystemRefusesIsJournalledAndTheSpoolStaysWhole)
+{
+    // One record more than a compacted spool keeps, so that there is one to remove.
+    std::vector<push::PushRecord> many;
+    for (std::size_t i = 0; i <= push::kKeptTakenRecords; ++i) {
+        const std::size_t minute = i / 50;
+        char time[32];
+        std::snprintf(time, sizeof time, "2024-05-%02zu %02zu:%02zu:00", 1 + minute / 1440, minute / 60 % 24,
+                      minute % 60);
+        many.push_back({std::to_string(1 + i % 50), time, 0, 1, 0});
+    }
+    ASSERT_EQ(Push(many), many.size());
+    const std::filesystem::path spool = push::SpoolFile(folder, 7);
+    const std::string whole = ReadFile(spool);
+    std::string saved;
+    const auto save = [&](TEnrollDevice& d) { SaveOperationFile(d, saved); };
+    const auto refusals = [](const TLogStrings& log, const std::string& spoolPath) {
+        const auto lines = LinesOf(log, 7);
+        const std::string start =
+            "The spool could not be compacted; the next import tries again: Cannot replace file \"" + spoolPath + '"';
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const LoggedLine& l) { return l.text.starts_with(start) && l.type == eltWarn; });
+    };
+
+    auto device = Device(1);
+    TLogStrings log;
+    {
+        const ReplacementRefusal refusal(spool);
+        ASSERT_TRUE(ImportData(*device, &log, {}, {}, 9, save).Imported());
+    }
+    EXPECT_EQ(device->EnrollOperation.Movements().size(), many.size());
+    EXPECT_EQ(refusals(log, spool.string()), 1);
+    EXPECT_EQ(ReadFile(spool), whole);
+    EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
+    EXPECT_FALSE(std::filesystem::exists(push::NextSpoolFile(folder, 7)));
+    EXPECT_FALSE(std::filesystem::exists(push::CompactingFile(folder, 7)));
+
+    ASSERT_EQ(Push({Punch("11", 30), Punch("12", 31), Punch("13", 32), Punch("14", 33), Punch("15", 34)}), 5u);
+    auto next = Device(1);
+    TLogStrings nextLog;
+    ASSERT_TRUE(ImportData(*next, &nextLog, {}, {}, 10, save).Imported());
+    EXPECT_EQ(next->EnrollOperation.Movements().size(), 5u);
+    EXPECT_TRUE(push::ReadUntaken(folder, 7).Records.empty());
+    // Where the system refuses by itself (Wine), the compaction holding the spool open is enough.
+    const bool compacts = test::ReplacesOpenFiles();
+    EXPECT_EQ(refusals(nextLog, spool.string()), compacts ? 0 : 1);
+    const std::string after = ReadFile(spool);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(after.begin(), after.end(), '\n')),
+              compacts ? push::kKeptTakenRecords : many.size() + 5);
 }
 
 // The import process dies (as under SIGKILL) at a point of its saving; the next import in a new

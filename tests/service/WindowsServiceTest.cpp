@@ -139,5 +139,39 @@ TEST_F(WindowsServiceManager, CreateRegistersTheEventSourceOfTheServiceAndDelete
     EXPECT_EQ(eventSourceValue(L"TypesSupported"), std::nullopt);
 }
 
+TEST_F(WindowsServiceManager, CreateHasTheManagerRestartTheServiceAfterAFailure)
+{
+    ASSERT_TRUE(
+        ServiceCreate(control, name, "Tarvik test service", "C:\\Tarvik\\tarvik-service.exe", {}, "", false, nullptr))
+        << "a manager that keeps no failure actions takes the service all the same";
+    const SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    const SC_HANDLE service =
+        ::OpenServiceW(manager, std::wstring(name.begin(), name.end()).c_str(), SERVICE_QUERY_CONFIG);
+    const std::shared_ptr<void> closed(nullptr, [&](void*) {
+        ::CloseServiceHandle(service);
+        ::CloseServiceHandle(manager);
+    });
+    alignas(SERVICE_FAILURE_ACTIONSW) BYTE buffer[1024];
+    DWORD size = 0;
+    const bool read = ::QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, buffer, sizeof buffer, &size);
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+    if (error == ERROR_INVALID_LEVEL)
+        GTEST_SKIP() << "this service manager keeps no failure actions (Wine's)";
+    ASSERT_TRUE(read) << error;
+    const auto* failure = reinterpret_cast<const SERVICE_FAILURE_ACTIONSW*>(buffer);
+    EXPECT_EQ(failure->dwResetPeriod, DWORD{3600});
+    ASSERT_EQ(failure->cActions, DWORD{3});
+    // Restarted 5 s after the first and second failure, a minute after any later one.
+    for (DWORD i = 0; i < failure->cActions; ++i) {
+        EXPECT_EQ(failure->lpsaActions[i].Type, SC_ACTION_RESTART) << i;
+        EXPECT_EQ(failure->lpsaActions[i].Delay, i < 2 ? DWORD{5000} : DWORD{60000}) << i;
+    }
+    // A run that ends with an error is a failure too, not only a process that died.
+    SERVICE_FAILURE_ACTIONS_FLAG flag{};
+    ASSERT_TRUE(::QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, reinterpret_cast<BYTE*>(&flag),
+                                       sizeof flag, &size));
+    EXPECT_TRUE(flag.fFailureActionsOnNonCrashFailures);
+}
+
 } // namespace
 } // namespace tarvik

@@ -54,6 +54,15 @@ inline constexpr bool kClosedUdpPortEndsAReceive =
     true;
 #endif
 
+// Windows are drawn only on a display server that the environment names (DISPLAY, WAYLAND_DISPLAY)
+// where the environment names no window platform; Windows' own windows are always there.
+inline constexpr bool kDrawingNeedsADisplayServer =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
 // Programs can be started through the POSIX shell, /bin/sh.
 inline constexpr bool kPosixShell =
 #ifdef _WIN32

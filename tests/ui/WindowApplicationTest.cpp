@@ -2,6 +2,7 @@
 // background service imports, and the main window with its event loop until it closes.
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "ChildProcess.h"
@@ -18,6 +20,7 @@
 #include "core/EnrollDevicesList.h"
 #include "env/PackedFile.h"
 #include "env/Settings.h"
+#include "ui/EndRequests.h"
 #include "ui/ImportWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PlainMessage.h"
@@ -88,6 +91,13 @@ protected:
         rescue.start(20000);
     }
 
+    // Asks the window program to end from a thread of its own, as the system's requests to stop come.
+    void RequestEnd()
+    {
+        std::thread([this] { ends.Request(); }).join();
+    }
+
+    TEndRequests ends;
     QTimer rescue;
     bool rescued = false;
 };
@@ -130,7 +140,7 @@ TEST_F(WindowApplicationTest, WarnsWithoutAdministratorRightsAndRefusesWhileTheS
         WriteSettings(std::string("setAutoImport=0\r\n") + c.settings);
 
         StartupWatch watch;
-        EXPECT_EQ(RunWindowApplication(control), 0);
+        EXPECT_EQ(RunWindowApplication(control, ends), 0);
         EXPECT_EQ(watch.shown, c.shown);
         // Only the main window touches the service: refused, it is neither stopped nor started.
         const bool opened = c.shown.back() == mainWindow;
@@ -149,44 +159,82 @@ TEST_F(WindowApplicationTest, WithoutASettingsFileTheMainWindowOpensWithTheIniti
                   LastImportDate == 0.0 && LastOperationId == 0 && !IsImporting;
         main.close();
     });
-    EXPECT_EQ(RunWindowApplication(control), 0);
+    EXPECT_EQ(RunWindowApplication(control, ends), 0);
     EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
     EXPECT_TRUE(initial);
     // The automatic import is on: the service stopped at the start runs again at the end.
     EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
 }
 
-TEST_F(WindowApplicationTest, ASignalToEndClosesTheMainWindowInOrder)
+TEST_F(WindowApplicationTest, AnEndAskedForFromAnotherThreadClosesTheMainWindowInOrder)
 {
+    AddService(ServiceState::Running);
+    // The windows may be touched only in their own thread: the request is handed over to it.
+    bool inWindowsThread = false;
+    QObject::connect(
+        &ends, &TEndRequests::requested, &ends,
+        [&] { inWindowsThread = QThread::currentThread() == QCoreApplication::instance()->thread(); },
+        Qt::DirectConnection);
+    ArmRescue();
+    StartupWatch watch([this](TfrmMain&) { RequestEnd(); });
+    EXPECT_EQ(RunWindowApplication(control, ends), 0);
+    EXPECT_FALSE(rescued) << "the program did not end";
+    EXPECT_TRUE(inWindowsThread);
+    EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
+    // The automatic import is on: the service runs again, as after a close.
+    EXPECT_EQ(ServiceStateNow(), ServiceState::Running);
+    EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
+}
+
+// Asked to end while a message of the start-up shows, the program closes it and ends without
+// opening the main window, leaving the service as it was.
+TEST_F(WindowApplicationTest, AnEndAskedForDuringTheStartUpEndsItBeforeTheMainWindowOpens)
+{
+    AddService(ServiceState::Running);
+    backend->setAccessError(EACCES);
+    backend->clearRequests();
+    ArmRescue();
+    bool opened = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&opened] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            opened = opened || (qobject_cast<TfrmMain*>(window) && window->isVisible());
+    });
+    look.start(0);
+    test::WhenModalShows<QMessageBox>([this](QMessageBox*) { RequestEnd(); });
+    EXPECT_EQ(RunWindowApplication(control, ends), 0);
+    EXPECT_FALSE(rescued) << "the program did not end";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ServiceStateNow(), ServiceState::Running);
+    EXPECT_TRUE(backend->requests().empty());
+}
+
+// The system's requests to stop reach the window program as a process of its own, each ending it
+// in order: its clean-up starts the service again.
+TEST_F(WindowApplicationTest, EachSignalToEndEndsTheWindowProgramInOrder)
+{
+    WriteSettings("setAutoImport=1\r\n");
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
-        struct sigaction before {};
-        ::sigaction(signal, nullptr, &before);
-        AddService(ServiceState::Running);
-        StartupWatch watch([signal](TfrmMain&) { ::raise(signal); });
-        EXPECT_EQ(RunWindowApplication(control), 0);
-        EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
-        // The automatic import is on: the service runs again, as after a close.
-        EXPECT_EQ(ServiceStateNow(), ServiceState::Running);
-        EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
-        backend->clearRequests();
-        struct sigaction after {};
-        ::sigaction(signal, nullptr, &after);
-        EXPECT_EQ(after.sa_handler, before.sa_handler) << "the earlier handling is back";
+        test::ChildProcess program({TARVIK_WINDOW_PROBE});
+        ASSERT_EQ(program.ReadLine(), std::optional<std::string>("frmMain")) << program.Errors();
+        program.Signal(signal);
+        EXPECT_EQ(program.Wait(), 0) << program.Errors();
+        EXPECT_EQ(program.Output(), "frmMain\nstop Tarvik\nstart Tarvik\n");
     }
 }
 
-// A modal window runs an event loop of its own inside the program's: a signal while it is open
-// closes it, and the program ends in order.
-TEST_F(WindowApplicationTest, ASignalToEndWhileAModalWindowIsOpenEndsTheProgramInOrder)
+// A modal window runs an event loop of its own inside the program's: an end asked for while it is
+// open closes it, and the program ends in order.
+TEST_F(WindowApplicationTest, AnEndAskedForWhileAModalWindowIsOpenEndsTheProgramInOrder)
 {
     AddService(ServiceState::Running);
     ArmRescue();
-    StartupWatch watch([](TfrmMain& main) {
-        test::WhenModalShows<TfrmSettings>([](TfrmSettings*) { ::raise(SIGTERM); });
+    StartupWatch watch([this](TfrmMain& main) {
+        test::WhenModalShows<TfrmSettings>([this](TfrmSettings*) { RequestEnd(); });
         main.findChild<QAbstractButton*>(QStringLiteral("btnSettings"))->click();
     });
-    EXPECT_EQ(RunWindowApplication(control), 0);
+    EXPECT_EQ(RunWindowApplication(control, ends), 0);
     EXPECT_FALSE(rescued) << "the program did not end";
     EXPECT_EQ(ServiceStateNow(), ServiceState::Running);
     EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
@@ -194,7 +242,7 @@ TEST_F(WindowApplicationTest, ASignalToEndWhileAModalWindowIsOpenEndsTheProgramI
 
 // A modal window that cannot close at once (the devices window during a connection test) is
 // closed once it can.
-TEST_F(WindowApplicationTest, ASignalToEndClosesAModalWindowThatRefusesAtFirst)
+TEST_F(WindowApplicationTest, AnEndAskedForClosesAModalWindowThatRefusesAtFirst)
 {
     class TBusyDialog : public QDialog {
     public:
@@ -208,14 +256,14 @@ TEST_F(WindowApplicationTest, ASignalToEndClosesAModalWindowThatRefusesAtFirst)
     AddService(ServiceState::Running);
     ArmRescue();
     int asked = 0;
-    StartupWatch watch([&asked](TfrmMain& main) {
+    StartupWatch watch([this, &asked](TfrmMain& main) {
         TBusyDialog busy;
         busy.setParent(&main, Qt::Dialog);
-        test::WhenModalShows<QDialog>([](QDialog*) { ::raise(SIGTERM); });
+        test::WhenModalShows<QDialog>([this](QDialog*) { RequestEnd(); });
         busy.exec();
         asked = busy.asked;
     });
-    EXPECT_EQ(RunWindowApplication(control), 0);
+    EXPECT_EQ(RunWindowApplication(control, ends), 0);
     EXPECT_FALSE(rescued) << "the program did not end";
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(backend->requests(), (std::vector<std::string>{"stop Tarvik", "start Tarvik"}));
@@ -277,7 +325,7 @@ TEST_F(WindowApplicationTest, AnImportByHandFromTheMainWindowSavesTheTerminalsRe
         main.findChild<QAbstractButton*>(QStringLiteral("btnImport"))->click();
         main.close();
     });
-    EXPECT_EQ(RunWindowApplication(control), 0);
+    EXPECT_EQ(RunWindowApplication(control, ends), 0);
     ASSERT_TRUE(imported);
     EXPECT_EQ(watch.shown, std::vector<QString>{QStringLiteral("frmMain")});
 

@@ -15,6 +15,7 @@
 
 #include "CrashRecorder.h"
 #include "FileFaults.h"
+#include "Platform.h"
 #include "RecordingSdk.h"
 #include "SavedPunches.h"
 #include "SimTestSupport.h"
@@ -247,6 +248,9 @@ class UploadPowerLoss : public PowerLoss, public ::testing::WithParamInterface<b
 TEST_P(UploadPowerLoss, EveryAcknowledgedUploadIsInTheSpoolOrAnOperationFileExactlyOnce)
 {
     const bool refused = GetParam();
+    if (!refused && !ReplacesOpenFiles())
+        GTEST_SKIP() << "this system refuses to replace the spool that the receiver holds open, as the Refused "
+                        "case plays";
     constexpr int32_t kId = 7;
     TEnrollDevice& device = devices.AddDevice(kId, "", "Push gate", "", "", "", edtFingerPrint, 0, 0, true, false, 1,
                                               edcPush, "", 0, "", 0, "", "PUSH0007");

@@ -71,6 +71,15 @@ inline constexpr bool kPosixShell =
     true;
 #endif
 
+// How a program's text output ends a line: Windows' C runtime writes standard output as text,
+// each "\n" as CR LF, unless the program sets it to bytes.
+inline constexpr const char* kTextLineEnd =
+#ifdef _WIN32
+    "\r\n";
+#else
+    "\n";
+#endif
+
 // Programs are ELF files, whose version stamp is a section of its own (on Windows, a resource).
 inline constexpr bool kElfPrograms =
 #ifdef _WIN32

@@ -3,21 +3,18 @@
 // terminal keeps its records, and no file already there is damaged.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "FileFaults.h"
 #include "SimTestSupport.h"
 #include "ProgramFolderFixture.h"
+#include "SmallDisk.h"
 #include "TempFiles.h"
 #include "core/EnrollDevice.h"
 #include "core/LogStrings.h"
@@ -27,6 +24,8 @@
 #include "env/PackedFile.h"
 #include "env/ProgramFolder.h"
 #include "env/Settings.h"
+#include "sys/FileLock.h"
+#include "sys/PathText.h"
 #include "sys/SystemError.h"
 
 namespace fs = std::filesystem;
@@ -47,15 +46,16 @@ protected:
     void TearDown() override
     {
         if (mounted_)
-            umount2(output_.c_str(), MNT_DETACH);
+            UnmountSmallDisk(output_);
         SetSharedSdkFactory({});
     }
 
-    // The output folder becomes a small file system of its own; false where mounting is not allowed.
-    bool MountSmallDisk(const char* options = "size=16k")
+    // The output folder becomes a small file system of its own: empty when it did, else why not.
+    std::string MountOutputDisk(const char* options)
     {
-        mounted_ = mount("tarvik-faults", output_.c_str(), "tmpfs", 0, options) == 0;
-        return mounted_;
+        std::string failure = MountSmallDisk(output_, options);
+        mounted_ = failure.empty();
+        return failure;
     }
 
     void FillDisk()
@@ -110,8 +110,8 @@ protected:
 
 TEST_F(WriteFaults, FullDiskKeepsTheTerminalsRecordsAndTheOldDeviceList)
 {
-    if (!MountSmallDisk())
-        GTEST_SKIP() << "mounting a small file system is not allowed here: " << std::strerror(errno);
+    if (const std::string failure = MountOutputDisk("size=16k"); !failure.empty())
+        GTEST_SKIP() << failure;
     const std::string devices = (output_ / "Devices.dev").string();
     ASSERT_TRUE(WritePackedText(devices, "{\"LastDeviceId\":0,\"Devices\":[]}"));
     FillDisk();
@@ -140,7 +140,7 @@ TEST_F(WriteFaults, DiskFullHalfwayThroughALargeOperationFile)
         sim::TerminalSim terminal(SimWith(50'000));
         const Outcome outcome = Import(terminal);
         const bool kept = !outcome.imported && terminal.RecordCount() == 50'000 && fs::is_empty(output_) &&
-                          outcome.errorLine.find(output_.string() + "/D3_") != std::string::npos &&
+                          outcome.errorLine.find((output_ / "D3_").string()) != std::string::npos &&
                           outcome.errorLine.find(std::strerror(EFBIG)) != std::string::npos;
         std::exit(kept ? 0 : 1);
     };
@@ -157,8 +157,8 @@ TEST_F(WriteFaults, OutputFolderGoneOrReadOnly)
     EXPECT_NE(outcome.errorLine.find(output_.string()), std::string::npos) << outcome.errorLine;
 
     fs::create_directory(output_);
-    if (!MountSmallDisk("size=1m,ro"))
-        GTEST_SKIP() << "mounting a read-only file system is not allowed here: " << std::strerror(errno);
+    if (const std::string failure = MountOutputDisk("size=1m,ro"); !failure.empty())
+        GTEST_SKIP() << "a read-only file system: " << failure;
     outcome = Import(terminal);
     EXPECT_FALSE(outcome.imported);
     EXPECT_EQ(terminal.RecordCount(), 12u);
@@ -175,7 +175,7 @@ TEST_F(WriteFaults, OutputFolderThatCannotBeFlushedKeepsTheTerminalsRecords)
     }
     EXPECT_FALSE(outcome.imported);
     EXPECT_EQ(terminal.RecordCount(), 9u);
-    EXPECT_NE(outcome.errorLine.find(output_.string() + "/D3_"), std::string::npos) << outcome.errorLine;
+    EXPECT_NE(outcome.errorLine.find((output_ / "D3_").string()), std::string::npos) << outcome.errorLine;
     EXPECT_NE(outcome.errorLine.find(std::strerror(EIO)), std::string::npos) << outcome.errorLine;
     EXPECT_TRUE(fs::is_empty(output_));
 }
@@ -187,9 +187,8 @@ TEST_F(WriteFaults, SettingsFileLockedByAnotherWriter)
     const std::string settings = GetSettingsFilePath();
     // Every writer of the settings file takes the lock of its lock file, as the background service
     // does while it writes.
-    const int held = open((settings + ".lock").c_str(), O_RDONLY | O_CREAT, 0644);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::optional<sys::FileLock> held =
+        sys::FileLock::Take(sys::PathOf(settings + ".lock"), sys::FileLock::Kind::Exclusive);
 
     sim::TerminalSim terminal(SimWith(8));
     const Outcome outcome = Import(terminal);
@@ -197,7 +196,7 @@ TEST_F(WriteFaults, SettingsFileLockedByAnotherWriter)
     EXPECT_EQ(terminal.RecordCount(), 8u);
     EXPECT_NE(outcome.errorLine.find("Unable to write to " + settings), std::string::npos) << outcome.errorLine;
     EXPECT_EQ(OperationFiles(), 0u);
-    close(held);
+    held.reset();
 
     // Once the lock is let go, the next import takes the next number and saves.
     const Outcome after = Import(terminal);

@@ -27,6 +27,11 @@ wine_prefix() {
   # The prefix is still being set up after wineboot returns (its service manager among it, which
   # then answers wrongly): what runs next starts once that has ended.
   timeout 300 "$wineserver" -w || fail "the new Wine prefix did not settle"
+  # One server from here to wine_stop, and with it one service manager: were the server to end
+  # between two programs, each would start while the manager comes up again, and under load that
+  # refuses to create or register services for a while.
+  "$wineserver" -p || fail "no Wine server for the new prefix"
+  timeout 120 "$wine" sc query PlugPlay >/dev/null || fail "the new Wine prefix's service manager does not answer"
 }
 
 # Every Wine process of the prefix ended, as at a shutdown; the next Windows program starts anew.

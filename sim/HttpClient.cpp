@@ -2,6 +2,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -28,12 +29,15 @@ struct HttpClient::Connection {
     beast::flat_buffer buffer;
     std::string host;
     std::string port = "80";
+    std::stop_token stop;
     bool open = false;
 
-    // Runs the operations started on the stream to their end.
+    // Runs the operations started on the stream to their end; a stop cancels those under way, on
+    // the stream's own thread.
     void Run()
     {
         io.restart();
+        const std::stop_callback cancel(stop, [this] { asio::post(io, [this] { stream.cancel(); }); });
         io.run();
     }
 
@@ -65,7 +69,8 @@ struct HttpClient::Connection {
         http::response<http::string_body> response;
         stream.expires_after(kAnswerTimeout);
         http::async_write(stream, request, [&](beast::error_code e, std::size_t) {
-            error = e;
+            // A stop's cancel may have come between the write's end and this.
+            error = !e && stop.stop_requested() ? asio::error::operation_aborted : e;
             if (!error)
                 http::async_read(stream, buffer, response, [&](beast::error_code e2, std::size_t) { error = e2; });
         });
@@ -91,6 +96,8 @@ struct HttpClient::Connection {
             request.body() = *body;
         }
         request.prepare_payload();
+        if (stop.stop_requested())
+            return std::nullopt;
         // A kept connection that the server has closed meanwhile fails at once: once more on a new one.
         const bool reused = open;
         if (!open && !Connect())
@@ -102,8 +109,9 @@ struct HttpClient::Connection {
     }
 };
 
-HttpClient::HttpClient(const std::string& url) : FConnection(std::make_unique<Connection>())
+HttpClient::HttpClient(const std::string& url, std::stop_token stop) : FConnection(std::make_unique<Connection>())
 {
+    FConnection->stop = std::move(stop);
     std::string rest = url.rfind("http://", 0) == 0 ? url.substr(7) : url;
     rest = rest.substr(0, rest.find('/'));
     const std::size_t colon = rest.rfind(':');

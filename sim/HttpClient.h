@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace tarvik::sim {
 
 // A plain HTTP/1.1 client of one server that keeps its connection open between requests, as a
-// terminal's firmware does: connecting may take 5 seconds, an answer 60.
+// terminal's firmware does: connecting may take 5 seconds, an answer 60. A stop of `stop` ends the
+// request under way at once, as one that failed, and fails every later one.
 class HttpClient {
 public:
     struct Answer {
@@ -17,7 +19,7 @@ public:
     };
 
     // `url`: "http://host:port" (port 80 without one).
-    explicit HttpClient(const std::string& url);
+    explicit HttpClient(const std::string& url, std::stop_token stop = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

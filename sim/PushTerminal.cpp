@@ -110,7 +110,7 @@ std::string ClockFromDate(const std::string& date, int64_t timeZone)
 class PushTerminal {
 public:
     PushTerminal(const PushTerminalOptions& options, std::stop_token stop)
-        : FOptions(options), FStop(std::move(stop)), FRecords(HeldRecords(options.records)), FClient(options.url)
+        : FOptions(options), FStop(std::move(stop)), FRecords(HeldRecords(options.records)), FClient(options.url, FStop)
     {
     }
 

@@ -1,6 +1,9 @@
 // The receiver and pushing terminals as child processes over loopback, with real spool files.
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
 #include <cctype>
 #include <csignal>
 #include <ctime>
@@ -276,6 +279,29 @@ TEST_F(PushEndToEnd, UnknownSerialAndForgedAddressStoreNothing)
     }
     EXPECT_FALSE(std::filesystem::exists(SpoolFile(folder, 1)));
     EXPECT_FALSE(LastHeard(folder, 1));
+}
+
+// A receiver that takes the terminal's request and never answers: asked to stop, the terminal ends
+// at once, not once it gives up waiting for the answer a minute later.
+TEST_F(PushEndToEnd, TerminalWaitingForAnAnswerEndsAtOnceWhenAskedToStop)
+{
+    namespace ip = boost::asio::ip;
+    boost::asio::io_context io;
+    ip::tcp::acceptor silent(io, ip::tcp::endpoint(ip::address_v4::loopback(), 0));
+    port = silent.local_endpoint().port();
+    auto terminal = StartTerminal("SILENT", 10);
+    ip::tcp::socket taken(io);
+    char first = 0;
+    std::size_t received = 0;
+    silent.async_accept(taken, [&](boost::system::error_code error) {
+        if (!error)
+            taken.async_read_some(boost::asio::buffer(&first, 1),
+                                  [&](boost::system::error_code, std::size_t count) { received = count; });
+    });
+    io.run_for(ChildProcess::kBound);
+    ASSERT_EQ(received, 1u) << "the terminal sent no request";
+    terminal->Signal(SIGTERM);
+    EXPECT_EQ(terminal->Wait(std::chrono::seconds{30}), 0) << terminal->Errors();
 }
 
 TEST_F(PushEndToEnd, ReceiverHearsATerminalAddedToTheDeviceListWhileItRuns)

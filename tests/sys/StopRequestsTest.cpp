@@ -2,9 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -108,6 +113,31 @@ TEST(StopRequestsTest, AWatchWithoutOnStopOnlyEndsTheWait)
     std::future<void> waited = std::async(std::launch::async, [&requests] { requests.Wait(); });
     ASSERT_TRUE(RequestKinds().front().send());
     EXPECT_EQ(waited.wait_for(kBound), std::future_status::ready);
+}
+
+// The programs wait on a stop token while onStop requests the stop on the watch's thread: each such
+// wait ends, however the two threads meet. (A C++ library without a futex may lose the wake-up of
+// the callback's end that the waiting thread waits for, and that thread then hangs for good.)
+TEST(StopRequestsTest, AStopRequestedOnAnotherThreadEndsEveryWaitOnItsToken)
+{
+    // Shared with the rounds' thread, which a lost wake-up leaves hanging past the test.
+    const auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([done] {
+        for (int round = 0; round < 2000; ++round) {
+            std::stop_source stop;
+            std::thread waiting([token = stop.get_token()] {
+                std::mutex lock;
+                std::condition_variable_any wake;
+                std::unique_lock held(lock);
+                wake.wait(held, token, [] { return false; });
+            });
+            stop.request_stop();
+            waiting.join();
+        }
+        done->set_value();
+    }).detach();
+    EXPECT_EQ(ended.wait_for(kBound), std::future_status::ready) << "a wait on a stopped token never ended";
 }
 
 #ifdef _WIN32
